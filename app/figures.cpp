@@ -1,0 +1,112 @@
+// The triangle stage, the pattern stage and the closing sweep.
+#include "app/figures.h"
+
+#include "numeric/numbers.h"
+#include "numeric/random.h"
+#include "runtime/procedure_frame.h"
+#include "screen/keys.h"
+#include "screen/line.h"
+#include "screen/screen.h"
+
+namespace app {
+namespace {
+
+using numeric::Single;
+using screen::LinePoint;
+
+// Coordinates are 16-bit: sums and differences wrap as the program's integers do.
+std::int16_t wrap(int value) { return static_cast<std::int16_t>(value); }
+
+// The three Points that each subdivision step derives from its corners.
+struct DerivedPoints {
+    Point leftMid;
+    Point baseMid;
+    Point rightMid;
+};
+
+DerivedPoints derivePoints(const Point& p1, const Point& p2, const Point& p3) {
+    DerivedPoints d;
+    d.leftMid = {wrap(p1.x + wrap(p2.x - p1.x) / 2), wrap(p1.y + wrap(p2.y - p1.y) / 2)};
+    d.baseMid = {p2.x, p1.y};
+    d.rightMid = {wrap(p2.x + wrap(p3.x - p2.x) / 2), d.leftMid.y};  // not a midpoint of p2 and p3
+    return d;
+}
+
+// The stop flag: -1 when the triangle is too narrow to subdivide, else 0.
+Single stopFlagFor(const Point& p1, const Point& p2, const Point& p3) {
+    Single flag = 0;
+    if (wrap(p1.x + 1) == p3.x) flag = -1;
+    if (wrap(p1.x + 1) == p2.x) flag = -1;
+    return flag;
+}
+
+// The invocation goes on while the complement of the flag, as a long integer, is not zero.
+bool goesOn(Single stopFlag) { return ~numeric::toLongInteger(stopFlag) != 0; }
+
+Single asSingle(std::int16_t value) { return static_cast<Single>(numeric::fromInteger(value)); }
+
+// A Point of the triangle stage as an end point: column x, screen row 460 - y.
+LinePoint triangleEndPoint(const Point& p) { return LinePoint::singles(asSingle(p.x), asSingle(wrap(460 - p.y))); }
+
+void drawTriangleEdge(const Point& from, const Point& to) {
+    screen::Screen& s = screen::runScreen();
+    screen::setColor(s, randomColor(15, 1));
+    screen::drawLine(s, triangleEndPoint(from), triangleEndPoint(to));
+}
+
+}  // namespace
+
+std::int16_t randomColor(int count, int firstColor) {
+    const numeric::Number product = numeric::Number{numeric::nextRandom()} * count;
+    return numeric::toInteger(numeric::floorOf(product) + firstColor);
+}
+
+void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
+    const runtime::ProcedureFrame frame;
+    const DerivedPoints d = derivePoints(p1, p2, p3);
+    if (!goesOn(stopFlagFor(p1, p2, p3))) return;
+
+    drawTriangleEdge(p1, p2);
+    drawTriangleEdge(p2, p3);
+    drawTriangleEdge(p3, p1);
+    screen::Screen& s = screen::runScreen();
+    if (screen::compareStrings(screen::pollKey(s), screen::emptyString) != screen::Ordering::equal)
+        runtime::endProgram();
+
+    subdivideTriangle(p1, d.leftMid, d.baseMid);
+    subdivideTriangle(d.leftMid, p2, d.rightMid);
+    subdivideTriangle(d.baseMid, d.rightMid, p3);
+}
+
+void fanPattern(const Point& p1, const Point& p2, const Point& p3) {
+    const runtime::ProcedureFrame frame;
+    const DerivedPoints d = derivePoints(p1, p2, p3);
+    if (!goesOn(stopFlagFor(p1, p2, p3))) return;
+
+    screen::Screen& s = screen::runScreen();
+    const Single limit = asSingle(d.rightMid.x);  // taken once, before the loop
+    const LinePoint apex = LinePoint::integers(d.baseMid.x, wrap(p2.y - d.baseMid.y));
+    const Single targetRow = asSingle(d.leftMid.y);
+    // The colour changes after each line: the first line takes the colour current at the start.
+    for (Single t = asSingle(d.leftMid.x); numeric::compareNumbers(t, limit) != numeric::Comparison::greater;
+         t += 0.5F) {
+        screen::drawLine(s, apex, LinePoint::singles(t, targetRow));
+        screen::setColor(s, randomColor(3, 1));
+    }
+
+    fanPattern(p1, d.leftMid, d.baseMid);
+    fanPattern(d.baseMid, d.rightMid, p3);
+}
+
+void closingSweep() {
+    screen::Screen& s = screen::runScreen();
+    constexpr Single lastRow = 460;
+    for (Single y = 0; numeric::compareNumbers(y, lastRow) != numeric::Comparison::greater; y += 1) {
+        screen::setColor(s, randomColor(3, 3));
+        screen::drawLine(s, LinePoint::integers(159, 230), LinePoint::singles(0, y));
+        screen::setColor(s, randomColor(3, 3));
+        screen::drawLine(s, LinePoint::integers(480, 230), LinePoint::singles(639, y));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+// The platform in memory: scripted keys and input bytes, captured pictures and output.
+#include "platform/headless/headless.h"
+
+#include "platform/platform.h"
+
+namespace headless {
+namespace {
+
+Session current;
+
+Picture copyOf(const std::uint8_t* pixels) {
+    return Picture(pixels, pixels + platform::surfaceWidth * platform::surfaceHeight);
+}
+
+// A wait has begun when a poll with nothing changed follows a poll that found no key.
+bool waitBegins(bool pictureChanged) { return !pictureChanged && current.lastPollWasEmpty; }
+
+}  // namespace
+
+Session& session() { return current; }
+
+void resetSession(Session script) { current = std::move(script); }
+
+}  // namespace headless
+
+namespace platform {
+
+using headless::current;
+
+bool openDisplay() {
+    current.displayOpen = current.displayAvailable;
+    return current.displayOpen;
+}
+
+void closeDisplay() {
+    current.displayOpen = false;
+}
+
+PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
+    ++current.polls;
+    if (current.pendingKeys.empty() && headless::waitBegins(pictureChanged)) {
+        current.picturesAtWaits.push_back(headless::copyOf(pixels));
+        const std::size_t wait = current.picturesAtWaits.size() - 1;
+        if (wait >= current.keysAtWaits.size()) {
+            current.quitRequested = true;
+            return {PolledEvent::Kind::quit, {}};
+        }
+        current.pendingKeys.insert(current.pendingKeys.end(), current.keysAtWaits[wait].begin(),
+                                   current.keysAtWaits[wait].end());
+    }
+    if (current.pendingKeys.empty()) {
+        current.lastPollWasEmpty = true;
+        return {};
+    }
+    current.lastPollWasEmpty = false;
+    const KeyEvent key = current.pendingKeys.front();
+    current.pendingKeys.pop_front();
+    return {PolledEvent::Kind::key, key};
+}
+
+bool continueAfterLine(const std::uint8_t*) { return true; }
+
+void discardWaitingKeys() { current.pendingKeys.clear(); }
+
+void waitForOneKey() { ++current.returnWaits; }
+
+bool standardInputIsConsole() { return !current.standardInput.has_value(); }
+
+bool standardOutputIsConsole() { return current.standardOutputIsConsole; }
+
+std::optional<std::uint8_t> readStandardInputByte() {
+    if (!current.standardInput || current.inputOffset >= current.standardInput->size()) return std::nullopt;
+    return static_cast<std::uint8_t>((*current.standardInput)[current.inputOffset++]);
+}
+
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+    current.output.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void ringBell() { ++current.bells; }
+
+std::vector<std::string> environmentEntries() { return current.environment; }
+
+}  // namespace platform

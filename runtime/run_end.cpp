@@ -1,0 +1,98 @@
+// endProgram and raiseRunTimeError, and the end-of-run steps they share.
+#include "runtime/run_end.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "runtime/message_table.h"
+
+namespace runtime {
+namespace {
+
+RunState state;
+
+constexpr std::uint16_t firstEntryWithoutIn = 0x9400;
+constexpr std::uint16_t firstStartupError = 0x9800;
+
+void write(std::string_view text) {
+    platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void writeLineEnd() { write("\r\n"); }
+
+std::string hexWord(std::uint16_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4))
+        text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    return text;
+}
+
+// The "Hit any key to return to system" prompt, only for a console at both ends.
+void promptBeforeReturn() {
+    writeLineEnd();
+    write(lookupMessage(hitAnyKeyToReturn));
+    // A short pause, so that a key still held from before the error is not taken as the answer.
+    for (volatile int count = 0; count < 200 * 1000; count = count + 1) {
+    }
+    platform::discardWaitingKeys();
+    platform::waitForOneKey();
+    writeLineEnd();
+}
+
+// The end-of-run steps. The numeric environment keeps no state of its own here (its precision
+// is a type and its rounding is never left changed), so there is nothing to shut down.
+[[noreturn]] void finishRun() {
+    const bool startupError = state.errorNumber >= firstStartupError;
+    if (!startupError) {
+        if (state.errorNumber != 0 && state.console.inputIsConsole && state.console.outputIsConsole)
+            promptBeforeReturn();
+        if (state.screenInUse) {
+            platform::closeDisplay();
+            state.screenInUse = false;
+        }
+    }
+    throw RunEnded{0};
+}
+
+std::uint16_t hashName(std::string_view name) {
+    std::uint16_t hash = 0;
+    for (const char c : name) hash = static_cast<std::uint16_t>(hash * 31 + static_cast<unsigned char>(c));
+    return hash;
+}
+
+}  // namespace
+
+RunState& runState() { return state; }
+
+void resetRunState() { state = RunState{}; }
+
+ReportLocation locationOf(std::source_location where) {
+    std::string_view file = where.file_name();
+    if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    return {hashName(file), static_cast<std::uint16_t>(where.line())};
+}
+
+void endProgram() {
+    state.errorNumber = 0;
+    finishRun();
+}
+
+void raiseRunTimeError(std::uint16_t number, std::source_location where) {
+    state.errorNumber = number;
+    writeLineEnd();
+    write(lookupMessage(entryForError(number)));
+    if (number < firstEntryWithoutIn) write(lookupMessage(inPiece));
+    if (number < firstStartupError) {
+        const ReportLocation location = locationOf(where);
+        write(lookupMessage(modulePiece));
+        write(moduleName);
+        write(lookupMessage(atAddressPiece));
+        write(hexWord(location.segment) + ":" + hexWord(location.offset));
+    }
+    writeLineEnd();
+    finishRun();
+}
+
+}  // namespace runtime

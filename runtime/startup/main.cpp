@@ -1,0 +1,4 @@
+// kestrel4: the program's entry.
+#include "runtime/startup/startup.h"
+
+int main() { return runtime::runProgram(); }

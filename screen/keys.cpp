@@ -1,0 +1,57 @@
+// pollKey and its filter of key events.
+#include "screen/keys.h"
+
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
+
+namespace screen {
+namespace {
+
+// The scan codes that give a two-character key with character code 0.
+constexpr bool recognisedScanCode(std::uint8_t scan) {
+    return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
+           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+           scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+}
+
+constexpr std::uint8_t discardedCharacter = 253;
+
+platform::PolledEvent takeEvent(Screen& screen) {
+    const platform::PolledEvent event = platform::takeKeyEvent(screen.pixels.data(), screen.pictureChanged);
+    screen.pictureChanged = false;
+    if (event.kind == platform::PolledEvent::Kind::quit) runtime::endProgram();
+    return event;
+}
+
+// Redirected standard input: the next byte, whatever its value, is the key. The window is still
+// shown and can still be closed.
+StringValue pollStandardInput(Screen& screen, std::source_location where) {
+    if (screen.mode == graphicsMode) takeEvent(screen);
+    const std::optional<std::uint8_t> byte = platform::readStandardInputByte();
+    if (!byte) runtime::endProgram();
+    return makeTemporary(std::span(&*byte, 1), where);
+}
+
+}  // namespace
+
+std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
+    // The separate cursor and editing keys count as their keypad twins.
+    const std::uint8_t character = (event.charCode == 224 || event.charCode == 240) ? 0 : event.charCode;
+    if (character == discardedCharacter) return std::nullopt;
+    if (character != 0) return KeyCharacters{1, {character, 0}};
+    if (event.scanCode == 0 || !recognisedScanCode(event.scanCode)) return std::nullopt;  // 0/0: Ctrl+Break
+    return KeyCharacters{2, {0, event.scanCode}};
+}
+
+StringValue pollKey(Screen& screen, std::source_location where) {
+    if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
+    if (!runtime::runState().console.inputIsConsole) return pollStandardInput(screen, where);
+    for (;;) {
+        const platform::PolledEvent event = takeEvent(screen);
+        if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;
+        if (const std::optional<KeyCharacters> key = filterKeyEvent(event.key))
+            return makeTemporary(std::span(key->codes.data(), key->count), where);
+    }
+}
+
+}  // namespace screen

@@ -1,0 +1,47 @@
+// Line drawing: end points to pixels, clipping to the screen, and the quarter-pixel stepping rule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <utility>
+
+#include "numeric/numbers.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+// An end point as the caller gives it: two 16-bit integers or two singles.
+struct LinePoint {
+    bool isSingle = false;
+    std::int16_t x = 0, y = 0;               // when !isSingle
+    numeric::Single singleX = 0, singleY = 0;  // when isSingle
+
+    static LinePoint integers(std::int16_t x, std::int16_t y) { return {false, x, y, 0, 0}; }
+    static LinePoint singles(numeric::Single x, numeric::Single y) { return {true, 0, 0, x, y}; }
+};
+
+inline constexpr int currentColorArgument = -1;
+inline constexpr int solidLineStyle = -1;
+enum LineShape : int { lineShape = 0, rectangleOutline = 1, filledRectangle = 2 };
+
+// Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
+// `second`. Errors: 5 in text mode or for a shape above 2, 6 for a coordinate or a clipping
+// quotient out of range; a failed call leaves the screen as it was.
+void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
+              int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
+              std::source_location where = std::source_location::current());
+
+// A single coordinate as a pixel: rounded to nearest (ties to even) as a long integer, low 16
+// bits kept.
+std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where = std::source_location::current());
+
+// Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
+// the line lies wholly beyond one edge.
+std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q,
+                                                          std::source_location where = std::source_location::current());
+
+// Sets the pixels of a solid line between two on-screen end points.
+void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);
+
+}  // namespace screen
