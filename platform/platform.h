@@ -57,6 +57,13 @@ void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
 void ringBell();
 
 // Host --------------------------------------------------------------------------------------
+struct HostVersion {
+    int major = 0;
+    int minor = 0;
+};
+HostVersion hostVersion();
+// The bytes of memory the host can give the program's data area.
+std::size_t memoryForDataArea();
 // The environment entries ("NAME=value"), in order.
 std::vector<std::string> environmentEntries();
 

@@ -34,8 +34,8 @@ void promptBeforeReturn() {
     writeLineEnd();
     write(lookupMessage(hitAnyKeyToReturn));
     // A short pause, so that a key still held from before the error is not taken as the answer.
-    for (volatile int count = 0; count < 200 * 1000; count = count + 1) {
-    }
+    volatile int sink = 0;
+    for (int count = 0; count < 200 * 1000; ++count) sink = count;
     platform::discardWaitingKeys();
     platform::waitForOneKey();
     writeLineEnd();

@@ -23,10 +23,9 @@ platform::PolledEvent takeEvent(Screen& screen) {
     return event;
 }
 
-// Redirected standard input: the next byte, whatever its value, is the key. The window is still
-// shown and can still be closed.
-StringValue pollStandardInput(Screen& screen, std::source_location where) {
-    if (screen.mode == graphicsMode) takeEvent(screen);
+// Redirected standard input: the next byte, whatever its value, is the key; no key event is
+// examined.
+StringValue pollStandardInput(std::source_location where) {
     const std::optional<std::uint8_t> byte = platform::readStandardInputByte();
     if (!byte) runtime::endProgram();
     return makeTemporary(std::span(&*byte, 1), where);
@@ -45,7 +44,7 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
 
 StringValue pollKey(Screen& screen, std::source_location where) {
     if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
-    if (!runtime::runState().console.inputIsConsole) return pollStandardInput(screen, where);
+    if (!runtime::runState().console.inputIsConsole) return pollStandardInput(where);
     for (;;) {
         const platform::PolledEvent event = takeEvent(screen);
         if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;

@@ -21,6 +21,8 @@ struct Session {
     std::deque<platform::KeyEvent> pendingKeys;             // waiting before the run starts
     std::vector<std::vector<platform::KeyEvent>> keysAtWaits;  // batch k arrives at the k-th wait
     std::vector<std::string> environment;
+    platform::HostVersion hostVersion{3, 30};
+    std::size_t memoryForDataArea = 64 * 1024;
 
     // What the run did.
     std::vector<Picture> picturesAtWaits;  // the picture when each wait began

@@ -81,4 +81,8 @@ void ringBell() { ++current.bells; }
 
 std::vector<std::string> environmentEntries() { return current.environment; }
 
+HostVersion hostVersion() { return current.hostVersion; }
+
+std::size_t memoryForDataArea() { return current.memoryForDataArea; }
+
 }  // namespace platform

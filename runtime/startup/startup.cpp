@@ -1,6 +1,8 @@
-// Start-up: the numeric environment, the console flags and the string storage, then the main level.
+// Start-up, in its order: the host check, the data area, the numeric environment, the console
+// flags, then the main level inside the frame that every end of the run returns to.
 #include "runtime/startup/startup.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/program.h"
@@ -14,7 +16,12 @@
 namespace runtime {
 namespace {
 
-constexpr std::size_t stringStorageBytes = 60 * 1024;
+constexpr std::size_t mainLevelLocalBytes = 0;  // the main level keeps its values in program storage
+constexpr std::size_t stackMargin = 10;
+
+bool hostOlderThan(platform::HostVersion version, int major, int minor) {
+    return version.major < major || (version.major == major && version.minor < minor);
+}
 
 void writeNo87Text() {
     const std::optional<std::string> text = numeric::no87Text(platform::environmentEntries());
@@ -23,18 +30,45 @@ void writeNo87Text() {
     platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
 }
 
+void resetRunObjects() {
+    resetRunState();
+    numeric::resetRandom();
+    screen::runScreen() = screen::Screen{};
+    screen::resetStrings(0);
+}
+
+[[noreturn]] void startUpAndRun() {
+    const platform::HostVersion version = platform::hostVersion();
+    if (hostOlderThan(version, 2, 0)) throw RunEnded{0};
+    const DataArea area = layOutDataArea(platform::memoryForDataArea());
+    writeNo87Text();
+    if (hostOlderThan(version, 2, 10)) raiseRunTimeError(requiresNewerHost);
+    if (area.stringStorageBytes == 0) raiseRunTimeError(outOfMemory);
+    screen::resetStrings(area.stringStorageBytes);
+    runState().console = {platform::standardInputIsConsole(), platform::standardOutputIsConsole()};
+    if (!stackHasRoomForMainLevel(DataArea::stackAboveLimit)) raiseRunTimeError(outOfStackSpace);
+    runState().procedureDepth = 0;
+    app::runMainLevel();
+}
+
 }  // namespace
+
+DataArea layOutDataArea(std::size_t hostBytes) {
+    DataArea area;
+    area.totalBytes = std::min(hostBytes, DataArea::maxBytes);
+    const std::size_t fixedBytes = DataArea::programBytes + DataArea::stackBytes;
+    area.stringStorageBytes = area.totalBytes > fixedBytes ? area.totalBytes - fixedBytes : 0;
+    return area;
+}
+
+bool stackHasRoomForMainLevel(std::size_t freeStackBytes) {
+    return freeStackBytes >= mainLevelLocalBytes + stackMargin;
+}
 
 int runProgram() {
     try {
-        resetRunState();
-        numeric::resetRandom();
-        screen::runScreen() = screen::Screen{};
-        writeNo87Text();
-        screen::resetStrings(stringStorageBytes);
-        runState().console = {platform::standardInputIsConsole(), platform::standardOutputIsConsole()};
-        runState().procedureDepth = 0;
-        app::runMainLevel();
+        resetRunObjects();
+        startUpAndRun();
     } catch (const RunEnded& end) {
         return end.exitCode;
     }
