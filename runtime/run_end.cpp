@@ -33,8 +33,9 @@ std::string hexWord(std::uint16_t value) {
 void promptBeforeReturn() {
     writeLineEnd();
     write(lookupMessage(hitAnyKeyToReturn));
-    // A short pause, so that a key still held from before the error is not taken as the answer.
-    volatile int sink = 0;
+    // A short pause (a busy loop of 200 × 1000 counts), so that a key still held from before the
+    // error is not taken as the answer.
+    [[maybe_unused]] volatile int sink = 0;
     for (int count = 0; count < 200 * 1000; ++count) sink = count;
     platform::discardWaitingKeys();
     platform::waitForOneKey();
