@@ -60,10 +60,11 @@ headless::Session keysAtEachWait(int waits) {
 struct Stage {
     const char* name;
     std::size_t firstLine, lineCount;
+    int lowestColor, highestColor;  // of the lines after the stage's first
 };
-constexpr Stage triangleStage{"triangle", 0, 12024};
-constexpr Stage patternStage{"pattern", 12024, 5245};
-constexpr Stage sweepStage{"sweep", 12024 + 5245, 922};
+constexpr Stage triangleStage{"triangle", 0, 12024, 1, 15};
+constexpr Stage patternStage{"pattern", 12024, 5245, 1, 3};
+constexpr Stage sweepStage{"sweep", 12024 + 5245, 922, 3, 5};
 
 void applyLines(Picture& picture, const std::vector<TraceEvent>& lines, const Stage& stage) {
     for (std::size_t i = stage.firstLine; i < stage.firstLine + stage.lineCount; ++i) {
@@ -145,9 +146,8 @@ TEST_F(TracedRun, FullRunDrawsItsLinesInTheirColoursAndOrder) {
             ASSERT_TRUE(l.x1 != l.x2 || l.y1 != l.y2) << stage.name << " line " << i << " has zero length";
             for (const int x : {l.x1, l.x2}) ASSERT_TRUE(x >= 0 && x <= 639) << stage.name << " line " << i;
             for (const int y : {l.y1, l.y2}) ASSERT_TRUE(y >= 0 && y <= 460) << stage.name << " line " << i;
-            const int lowest = stage.firstLine == triangleStage.firstLine ? 1 : stage.firstLine == patternStage.firstLine ? 1 : 3;
-            const int highest = stage.firstLine == triangleStage.firstLine ? 15 : stage.firstLine == patternStage.firstLine ? 3 : 5;
-            if (i != patternStage.firstLine) ASSERT_TRUE(l.color >= lowest && l.color <= highest) << stage.name << " line " << i;
+            if (i == stage.firstLine) continue;
+            ASSERT_TRUE(l.color >= stage.lowestColor && l.color <= stage.highestColor) << stage.name << " line " << i;
         }
     }
 
