@@ -1,9 +1,12 @@
-// The kinds of number, their conversions and the comparison of counting loops.
+// The kinds of number, their conversions, the comparison of counting loops and the checked
+// arithmetic of the numeric environment.
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
 #include <source_location>
+
+#include "runtime/run_end.h"
 
 namespace numeric {
 
@@ -24,8 +27,34 @@ Number fromInteger(Integer value);
 // Round to nearest, ties to even; out of range (NaN and infinities included): error 6, no result.
 Integer toInteger(Number value, std::source_location where = std::source_location::current());
 LongInteger toLongInteger(Number value, std::source_location where = std::source_location::current());
+// toLongInteger for a value that is a single: the same result and the same error, computed in
+// the single's own precision, which holds its fraction exactly. Inline, as the line service
+// converts four coordinates per line with it.
+inline LongInteger singleToLongInteger(Single value, std::source_location where = std::source_location::current()) {
+    // Singles from -2^31 up to, not including, 2^31 round into range, all others out of it.
+    if (!(value >= -2147483648.0F && value < 2147483648.0F)) [[unlikely]]
+        runtime::raiseRunTimeError(runtime::overflow, where);
+    LongInteger truncated = static_cast<LongInteger>(value);
+    // Exact: below 2^23 in magnitude the truncated value is exact as a single, above it the
+    // single is integral.
+    const Single fraction = value - static_cast<Single>(truncated);
+    const bool odd = (truncated & 1) != 0;
+    if (fraction > 0.5F || (fraction == 0.5F && odd)) ++truncated;
+    if (fraction < -0.5F || (fraction == -0.5F && odd)) --truncated;
+    return truncated;
+}
 // The greatest integral value not above `value`; stays a number, no range limit.
 Number floorOf(Number value);
+// Less, equal or greater; an operand that is not a number compares greater, so a counting loop
+// given one ends rather than running on.
 Comparison compareNumbers(Number a, Number b);
+
+// Arithmetic in the working precision with the environment's faults as run-time errors: a result
+// too large for the format or an invalid operation (such as 0 / 0 or infinity − infinity) is
+// error 6, a finite non-zero value divided by zero error 11. Underflow is no error.
+Number add(Number a, Number b, std::source_location where = std::source_location::current());
+Number subtract(Number a, Number b, std::source_location where = std::source_location::current());
+Number multiply(Number a, Number b, std::source_location where = std::source_location::current());
+Number divide(Number a, Number b, std::source_location where = std::source_location::current());
 
 }  // namespace numeric

@@ -26,8 +26,11 @@ inline constexpr int solidLineStyle = -1;
 enum LineShape : int { lineShape = 0, rectangleOutline = 1, filledRectangle = 2 };
 
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
-// `second`. Errors: 5 in text mode or for a shape above 2, 6 for a coordinate or a clipping
-// quotient out of range; a failed call leaves the screen as it was.
+// `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
+// a 16-bit pattern, bit 15 for the first pixel in drawing order. A rectangle outline walks its
+// edges from `first` along its row, to `second`, along that row and back, the pattern running on
+// from edge to edge. Errors: 5 in text mode or for a shape other than 0..2, 6 for a coordinate or
+// a clipping quotient out of range; a failed call leaves the screen as it was.
 void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
               int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
               std::source_location where = std::source_location::current());
@@ -37,11 +40,11 @@ void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
 std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where = std::source_location::current());
 
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
-// the line lies wholly beyond one edge.
+// the line lies wholly beyond one edge. The pair comes back in the order the clipping left it.
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q,
                                                           std::source_location where = std::source_location::current());
 
-// Sets the pixels of a solid line between two on-screen end points.
+// Sets the pixels of a solid line between two on-screen end points, stepping from the left one.
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);
 
 }  // namespace screen

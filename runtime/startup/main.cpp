@@ -1,4 +1,39 @@
-// kestrel4: the program's entry.
+// kestrel4: the program's entry. Its options are about presentation only; without any, the run is
+// exactly the program's own.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdl/options.h"
+#include "platform/sdl/sdl_platform.h"
 #include "runtime/startup/startup.h"
 
-int main() { return runtime::runProgram(); }
+namespace {
+
+constexpr int wrongUsageExitCode = 2;
+
+void print(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using Action = sdlplatform::CommandLine::Action;
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const sdlplatform::CommandLine command = sdlplatform::parseCommandLine(arguments);
+    switch (command.action) {
+    case Action::showHelp:
+        print(stdout, sdlplatform::usageText());
+        return 0;
+    case Action::showVersion:
+        print(stdout, sdlplatform::versionText());
+        return 0;
+    case Action::refuse:
+        print(stderr, command.error + "\n" + sdlplatform::usageText());
+        return wrongUsageExitCode;
+    case Action::run:
+        break;
+    }
+    sdlplatform::configure(command.options);
+    return runtime::runProgram();
+}

@@ -1,0 +1,71 @@
+// Conversions between integers and numbers, the loop comparison and the checked arithmetic.
+// Rounding and range checks are done here, in plain comparisons: no floating-point trap is ever
+// enabled and the rounding mode is never changed (switching it costs far more than the rounding).
+#include "numeric/numbers.h"
+
+#include <cmath>
+
+#include "runtime/run_end.h"
+
+namespace numeric {
+namespace {
+
+// Rounds to the nearest integer, ties to even, and checks that the result lies in low..high.
+// The test on the unrounded value comes first, so that the integer conversion below only ever
+// sees values that fit; NaN fails it as every comparison with NaN is false.
+std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, std::source_location where) {
+    const Number half = 0.5;
+    if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half))
+        runtime::raiseRunTimeError(runtime::overflow, where);
+    const Number below = floorOf(value);
+    const Number fraction = value - below;      // exact: 0 <= fraction < 1
+    std::int64_t rounded = std::llrint(below);  // exact in any rounding mode: it is integral
+    if (fraction > half || (fraction == half && rounded % 2 != 0)) ++rounded;
+    if (rounded < low || rounded > high) runtime::raiseRunTimeError(runtime::overflow, where);
+    return rounded;
+}
+
+// A result that is not finite is an overflow of the format or an invalid operation.
+Number checked(Number result, std::source_location where) {
+    if (!std::isfinite(result)) runtime::raiseRunTimeError(runtime::overflow, where);
+    return result;
+}
+
+}  // namespace
+
+Number fromInteger(Integer value) { return value; }
+
+Integer toInteger(Number value, std::source_location where) {
+    return static_cast<Integer>(roundInRange(value, INT16_MIN, INT16_MAX, where));
+}
+
+LongInteger toLongInteger(Number value, std::source_location where) {
+    return static_cast<LongInteger>(roundInRange(value, INT32_MIN, INT32_MAX, where));
+}
+
+// Whatever the rounding mode, rint lands on an integer less than 1 away from `value`, and one
+// step down when it lies above: the floor, with the mode left alone.
+Number floorOf(Number value) {
+    const Number nearby = std::rint(value);
+    return nearby > value ? nearby - 1 : nearby;
+}
+
+Comparison compareNumbers(Number a, Number b) {
+    if (a < b) return Comparison::less;
+    if (a == b) return Comparison::equal;
+    return Comparison::greater;
+}
+
+Number add(Number a, Number b, std::source_location where) { return checked(a + b, where); }
+
+Number subtract(Number a, Number b, std::source_location where) { return checked(a - b, where); }
+
+Number multiply(Number a, Number b, std::source_location where) { return checked(a * b, where); }
+
+Number divide(Number a, Number b, std::source_location where) {
+    // 0 / 0 is invalid (error 6, below); any other finite dividend over zero is error 11.
+    if (b == 0 && a != 0 && std::isfinite(a)) runtime::raiseRunTimeError(runtime::divisionByZero, where);
+    return checked(a / b, where);
+}
+
+}  // namespace numeric

@@ -1,0 +1,148 @@
+// Standard input and output on POSIX descriptors, and the terminal's raw-mode key wait.
+#include "platform/sdl/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/sdl/release_stack.h"
+
+extern char** environ;
+
+namespace sdlplatform {
+namespace {
+
+constexpr int inputDescriptor = 0;
+constexpr int outputDescriptor = 1;
+constexpr int errorDescriptor = 2;
+constexpr int stopCheckMilliseconds = 100;  // how soon a stop signal taken by another thread is seen
+
+struct ConsoleState {
+    std::array<std::uint8_t, 4096> input{};
+    std::size_t inputStart = 0;  // next byte to hand out
+    std::size_t inputEnd = 0;    // bytes read into `input`
+};
+
+ConsoleState console;
+volatile std::sig_atomic_t stopSignalled = 0;
+
+void onStopSignal(int) { stopSignalled = 1; }
+
+// Writes all bytes to a descriptor; what it refuses is lost.
+void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd ready{descriptor, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (written == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+// The stop signals end the wait instead of the process, so that the terminal is restored first.
+void catchStopSignals(ReleaseStack& releases) {
+    stopSignalled = 0;
+    struct sigaction catcher {};
+    catcher.sa_handler = onStopSignal;  // no SA_RESTART: a blocked poll returns at once
+    sigemptyset(&catcher.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, &catcher, &previous) != 0) continue;
+        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+    }
+}
+
+void enterRawMode(ReleaseStack& releases) {
+    termios saved{};
+    if (::tcgetattr(inputDescriptor, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(inputDescriptor, TCSANOW, &raw) != 0) return;
+    releases.add([saved] { ::tcsetattr(inputDescriptor, TCSANOW, &saved); });
+}
+
+// One key: everything that one read brings, so that the rest of an escape sequence does not
+// reach the shell after the program.
+void readOneKey() {
+    while (!stopSignalled) {
+        pollfd ready{inputDescriptor, POLLIN, 0};
+        const int result = ::poll(&ready, 1, stopCheckMilliseconds);
+        if (result < 0 && errno != EINTR) return;
+        if (result <= 0) continue;
+        std::array<std::uint8_t, 64> key{};
+        const ssize_t got = ::read(inputDescriptor, key.data(), key.size());
+        if (got >= 0 || errno != EINTR) return;
+    }
+}
+
+}  // namespace
+
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool standardInputIsTerminal() { return ::isatty(inputDescriptor) == 1; }
+
+bool standardOutputIsTerminal() { return ::isatty(outputDescriptor) == 1; }
+
+std::optional<std::uint8_t> readStandardInputByte() {
+    while (console.inputStart == console.inputEnd) {
+        const ssize_t got = ::read(inputDescriptor, console.input.data(), console.input.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        console.inputStart = 0;
+        console.inputEnd = static_cast<std::size_t>(got);
+    }
+    return console.input[console.inputStart++];
+}
+
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { writeAll(outputDescriptor, bytes, count); }
+
+void writeDiagnostic(const std::string& line) {
+    const std::string text = line + "\n";
+    writeAll(errorDescriptor, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+bool ringTerminalBell() {
+    static constexpr std::uint8_t bell[] = {7};
+    if (::isatty(errorDescriptor) == 1) {
+        writeAll(errorDescriptor, bell, sizeof bell);
+        return true;
+    }
+    const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return false;
+    writeAll(terminal, bell, sizeof bell);
+    ::close(terminal);
+    return true;
+}
+
+void discardTerminalKeys() {
+    console.inputStart = console.inputEnd = 0;
+    ::tcflush(inputDescriptor, TCIFLUSH);
+}
+
+void waitForTerminalKey() {
+    ReleaseStack releases;
+    catchStopSignals(releases);
+    enterRawMode(releases);
+    readOneKey();
+}
+
+std::vector<std::string> environmentEntries() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
+}  // namespace sdlplatform

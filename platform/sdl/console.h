@@ -1,0 +1,35 @@
+// The terminal side of kestrel4: standard input and output, the bell, the environment, and the
+// end-of-run key wait when no window is open. No SDL here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sdlplatform {
+
+// A closed pipe on standard output must lose the text, never end the program.
+void ignoreBrokenPipes();
+
+bool standardInputIsTerminal();
+bool standardOutputIsTerminal();
+// The next byte of standard input, read in blocks; nothing at its end or on an error.
+std::optional<std::uint8_t> readStandardInputByte();
+// All of the bytes, or as many as standard output takes before it fails.
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
+// Writes one line to standard error.
+void writeDiagnostic(const std::string& line);
+// Rings the terminal's bell; false when there is no terminal to ring.
+bool ringTerminalBell();
+
+// The end-of-run wait on the terminal: drop what was typed, then one key in raw mode, not echoed,
+// with Ctrl+C an ordinary key. The terminal is restored on return, also when SIGINT, SIGTERM or
+// SIGHUP ends the wait early.
+void discardTerminalKeys();
+void waitForTerminalKey();
+
+std::vector<std::string> environmentEntries();
+
+}  // namespace sdlplatform

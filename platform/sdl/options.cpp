@@ -1,0 +1,114 @@
+// Parsing kestrel4's options, and the texts of --help and --version.
+#include "platform/sdl/options.h"
+
+#include <charconv>
+
+namespace sdlplatform {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct OptionForm {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr OptionForm knownOptions[] = {
+    {"--scale", true}, {"--fullscreen", false}, {"--pace", true},
+    {"--screenshot-dir", true}, {"--help", false}, {"--version", false},
+};
+
+CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }
+
+std::string quoted(std::string_view text) {
+    std::string result(1, '\'');
+    result.append(text);
+    result.push_back('\'');
+    return result;
+}
+
+// A whole number in [1, largest], written in plain decimal digits.
+std::optional<int> wholeNumber(std::string_view text, int largest) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || error != std::errc{} || stop != end) return std::nullopt;
+    if (value < 1 || value > largest) return std::nullopt;
+    return value;
+}
+
+// Applies one option with its value; an error text when the value does not fit.
+std::optional<std::string> apply(std::string_view name, std::string_view value, Options& options) {
+    if (name == "--scale" || name == "--pace") {
+        const int largest = name == "--scale" ? largestScale : fastestPace;
+        const std::optional<int> number = wholeNumber(value, largest);
+        if (!number)
+            return "option " + quoted(name) + " needs a whole number from 1 to " + std::to_string(largest) +
+                   ", not " + quoted(value);
+        (name == "--scale" ? options.scale : options.linesPerSecond) = number;
+    } else if (name == "--screenshot-dir") {
+        if (value.empty()) return "option " + quoted(name) + " needs a directory";
+        options.screenshotDirectory = std::string(value);
+    } else if (name == "--fullscreen") {
+        options.fullscreen = true;
+    }
+    return std::nullopt;
+}
+
+const OptionForm* findOption(std::string_view name) {
+    for (const OptionForm& option : knownOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLine result;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (!argument.starts_with("--")) return refusal("unexpected argument " + quoted(argument));
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const OptionForm* option = findOption(name);
+        if (!option) return refusal("unknown option " + quoted(name));
+        if (name == "--help") return {Action::showHelp, {}, {}};
+        if (name == "--version") return {Action::showVersion, {}, {}};
+
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            if (!option->takesValue) return refusal("option " + quoted(name) + " takes no value");
+            value = argument.substr(equals + 1);
+        } else if (option->takesValue) {
+            if (i + 1 == arguments.size()) return refusal("option " + quoted(name) + " needs a value");
+            value = arguments[++i];
+        }
+        if (const std::optional<std::string> error = apply(name, value, result.options)) return refusal(*error);
+    }
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: kestrel4 [OPTION]...\n"
+           "Draws a subdivided triangle, then a pattern of line fans, in a 640x480 window of 16 colours.\n"
+           "\n"
+           "Options (they change only how the picture is shown):\n"
+           "  --scale N             open the window at N times 640x480 (1 to 16; default: the largest\n"
+           "                        that fits the desktop)\n"
+           "  --fullscreen          start in fullscreen\n"
+           "  --pace N              draw N lines per second, to watch the figures build up\n"
+           "                        (1 to 1000000; default: as fast as the machine allows)\n"
+           "  --screenshot-dir DIR  write screenshots into DIR (default: the current directory)\n"
+           "  --help                show this text and end\n"
+           "  --version             show the version and end\n"
+           "\n"
+           "Keys in the window:\n"
+           "  Alt+Enter             fullscreen on or off\n"
+           "  PrintScreen           save the picture as kestrel4-NNNN.png\n"
+           "  any other key         answers the prompts; while the triangle is drawn, ends the program\n"
+           "Closing the window, Ctrl+C in the terminal or SIGTERM ends the program at any time.\n";
+}
+
+std::string versionText() { return "kestrel4 " KESTREL_VERSION "\n"; }
+
+}  // namespace sdlplatform

@@ -1,0 +1,36 @@
+// kestrel4's command line: options about presentation only, none of them changing what is drawn,
+// printed or read. Parsed by a pure function so that tests feed it literal argument lists.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sdlplatform {
+
+inline constexpr int largestScale = 16;
+inline constexpr int fastestPace = 1'000'000;  // lines per second
+
+struct Options {
+    std::optional<int> scale;           // 1..largestScale; nothing: the largest that fits
+    bool fullscreen = false;
+    std::optional<int> linesPerSecond;  // 1..fastestPace; nothing: as fast as the machine allows
+    std::string screenshotDirectory = ".";
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
+struct CommandLine {
+    enum class Action { run, showHelp, showVersion, refuse };
+    Action action = Action::run;
+    Options options;
+    std::string error;  // one line, for refuse
+};
+
+// `arguments` excludes the program name.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace sdlplatform

@@ -1,0 +1,72 @@
+// The window's decisions as pure functions of sizes and times: the start scale, the picture's
+// viewport, when to pump events, present, block, and how paced lines are scheduled.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace sdlplatform {
+
+using Duration = std::chrono::nanoseconds;  // times are durations since the monotonic clock's epoch
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rectangle {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rectangle&, const Rectangle&) = default;
+};
+
+inline constexpr Size pictureSize{640, 480};
+
+// Sizes ---------------------------------------------------------------------------------------
+// The largest integer scale at which the whole picture fits `area` (drawable pixels); at least 1.
+int largestScaleWithin(Size area);
+// A size measured in `from` units expressed in `to` units (window coordinates and drawable pixels
+// differ on HiDPI displays), rounded up so that the result never falls short.
+Size convertSize(Size size, Size from, Size to);
+// Where the picture goes in a drawable of this size: the largest integer scale, centred; the
+// rest stays black.
+Rectangle pictureViewport(Size drawable);
+
+// Times ---------------------------------------------------------------------------------------
+// One display refresh; an unknown rate (0) counts as 60 Hz.
+Duration refreshInterval(int refreshRateHz);
+// Pumping costs system calls and the triangle stage polls thousands of times in a few ms.
+inline constexpr Duration pumpInterval = std::chrono::milliseconds(1);
+bool pumpDue(Duration now, Duration lastPump);
+// A wait has begun when a poll with nothing changed follows a poll that found no key.
+bool waitBegins(bool pictureChanged, bool previousPollFoundNothing);
+// Present when something is unshown and either a refresh has passed since the last present or
+// the program has begun to wait (then the picture must be on the screen at once).
+bool presentDue(bool unshown, bool waiting, Duration now, Duration lastPresent, Duration refresh);
+// How long a wait may block on the event queue: until the next present is due when something is
+// unshown, else until an event or the idle limit.
+inline constexpr Duration idleWaitLimit = std::chrono::milliseconds(100);
+Duration waitTimeout(bool unshown, Duration now, Duration lastPresent, Duration refresh);
+// A blocking wait's length as SDL takes it: whole milliseconds, rounded up, at least 1.
+int timeoutMilliseconds(Duration timeout);
+
+// Pacing --------------------------------------------------------------------------------------
+// Paced lines keep an absolute schedule, so that short sleeps and rounding even out.
+struct PaceSchedule {
+    Duration start{0};
+    std::int64_t lines = 0;  // lines drawn since `start`
+    friend bool operator==(const PaceSchedule&, const PaceSchedule&) = default;
+};
+// A schedule this far behind (a wait at a prompt, a stopped process) starts again from now
+// instead of rushing to catch up.
+inline constexpr Duration paceCatchUpLimit = std::chrono::milliseconds(250);
+struct PacedLine {
+    PaceSchedule schedule;
+    Duration due{0};  // when the next line may be drawn
+};
+PacedLine scheduleNextLine(PaceSchedule schedule, Duration now, int linesPerSecond);
+
+}  // namespace sdlplatform

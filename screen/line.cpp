@@ -1,0 +1,240 @@
+// drawLine and its three steps: end points to pixels, clipping to the screen with its own
+// rounding rule, and the quarter-pixel stepping of the pixels that are left.
+#include "screen/line.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
+
+namespace screen {
+namespace {
+
+using runtime::raiseRunTimeError;
+using Segment = std::pair<PixelPoint, PixelPoint>;
+
+constexpr int lastColumn = width - 1;  // 639
+constexpr int lastRow = height - 1;    // 479
+constexpr std::uint16_t solidPattern = 0xFFFF;
+
+enum RegionBit : unsigned { leftOfScreen = 1, rightOfScreen = 2, aboveScreen = 4, belowScreen = 8 };
+
+unsigned regionCode(PixelPoint p) {
+    unsigned code = 0;
+    if (p.x < 0) code |= leftOfScreen;
+    if (p.x > lastColumn) code |= rightOfScreen;
+    if (p.y < 0) code |= aboveScreen;
+    if (p.y > lastRow) code |= belowScreen;
+    return code;
+}
+
+std::uint64_t magnitude(std::int64_t value) {
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+// Truncating division that fails with "Overflow" when the quotient might not fit in 16 bits,
+// judged by how far the dividend's significant bits exceed the divisor's.
+std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, std::source_location where) {
+    if (dividend == 0) return 0;
+    const auto excess = static_cast<int>(std::bit_width(magnitude(dividend))) - static_cast<int>(std::bit_width(magnitude(divisor)));
+    if (excess > 14) raiseRunTimeError(runtime::overflow, where);
+    return dividend / divisor;
+}
+
+// start + R(n·a / b), R rounding to nearest with halves away from zero, in integer steps only.
+// a, b and n are the true differences of 16-bit coordinates (so they may need 17 bits when the
+// end points lie far apart); with a between 0 and b the result lies between start and
+// start + n, so it fits in 16 bits again.
+std::int16_t crossing(int start, int a, int b, int n, std::source_location where) {
+    const std::int64_t q = checkedQuotient(n, b, where);
+    const std::int64_t r = n - q * b;
+    const std::int64_t t = checkedQuotient(2 * r * a, b, where);  // 2·(r·a / b), truncated
+    const std::int64_t h = t >= 0 ? (t + 1) / 2 : -((1 - t) / 2);  // R(r·a / b) from t
+    return static_cast<std::int16_t>(start + q * a + h);
+}
+
+// P, off the screen, moved onto the first edge that its region code names, along the line to Q.
+PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, std::source_location where) {
+    const auto ontoColumn = [&](int column) {
+        return PixelPoint{static_cast<std::int16_t>(column), crossing(p.y, column - p.x, q.x - p.x, q.y - p.y, where)};
+    };
+    const auto ontoRow = [&](int row) {
+        return PixelPoint{crossing(p.x, row - p.y, q.y - p.y, q.x - p.x, where), static_cast<std::int16_t>(row)};
+    };
+    if (code & leftOfScreen) return ontoColumn(0);
+    if (code & rightOfScreen) return ontoColumn(lastColumn);
+    if (code & aboveScreen) return ontoRow(0);
+    return ontoRow(lastRow);
+}
+
+// Walks the pixels of a line between on-screen end points by the quarter-pixel rule, in drawing
+// order, calling plot with each pixel's offset into the picture. Integer additions, shifts and
+// masks only: the minor step is chosen without a branch, as it follows no pattern a predictor
+// could learn.
+template <class Plot>
+void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
+    if (a.x > b.x) std::swap(a, b);  // always step from the left end point
+    const int dx = b.x - a.x;        // >= 0
+    const int dy = b.y - a.y;
+    const int m = dy < 0 ? -dy : dy;
+    const int rowStep = dy < 0 ? -width : width;
+    int offset = a.y * width + a.x;
+    if (m < dx) {  // flat: one pixel per column; the row moves while the error term is >= 0
+        const int move = 4 * (m - dx);
+        const int stayMinusMove = 4 * m - move;
+        int e = 4 * m - dx;
+        for (int i = 0; i <= dx; ++i) {
+            plot(offset);
+            const int stays = e >> 31;  // all ones when e < 0
+            e += move + (stays & stayMinusMove);
+            offset += 1 + (~stays & rowStep);
+        }
+    } else if (dx > 0) {  // steep: one pixel per row, the same rule with the axes exchanged
+        const int move = 4 * (dx - m);
+        const int stayMinusMove = 4 * dx - move;
+        int e = 4 * dx - m;
+        for (int j = 0; j <= m; ++j) {
+            plot(offset);
+            const int stays = e >> 31;
+            e += move + (stays & stayMinusMove);
+            offset += rowStep + (~stays & 1);
+        }
+    } else {  // one column, from a to b
+        for (int j = 0; j <= m; ++j, offset += rowStep) plot(offset);
+    }
+}
+
+// A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
+// next pixel is set or keeps its colour. It runs on from one line to the next. True when a pixel
+// was written.
+bool rasterizePatterned(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color, std::uint16_t& pattern) {
+    std::uint8_t* const pixels = screen.pixels.data();
+    bool written = false;
+    stepLine(a, b, [&](int offset) {
+        if (pattern & 0x8000) {
+            pixels[offset] = color;
+            written = true;
+        }
+        pattern = std::rotl(pattern, 1);
+    });
+    return written;
+}
+
+// Draws a clipped segment solid or patterned; true when a pixel was written.
+bool drawSegment(Screen& screen, const std::optional<Segment>& segment, std::uint8_t color, std::uint16_t& pattern) {
+    if (!segment) return false;
+    if (pattern != solidPattern) return rasterizePatterned(screen, segment->first, segment->second, color, pattern);
+    rasterizeLine(screen, segment->first, segment->second, color);
+    return true;
+}
+
+// Every on-screen pixel of the rectangle with corners p and q.
+bool fillRectangle(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color) {
+    const int left = std::max<int>(std::min(p.x, q.x), 0);
+    const int right = std::min<int>(std::max(p.x, q.x), lastColumn);
+    const int top = std::max<int>(std::min(p.y, q.y), 0);
+    const int bottom = std::min<int>(std::max(p.y, q.y), lastRow);
+    if (left > right || top > bottom) return false;
+    for (int y = top; y <= bottom; ++y)
+        std::memset(&screen.pixel(left, y), color, static_cast<std::size_t>(right - left + 1));
+    return true;
+}
+
+// The edges of the outline in drawing order, each clipped; all clipped before any is drawn, so
+// that a failure leaves the picture as it was.
+std::array<std::optional<Segment>, 4> clippedOutline(PixelPoint p, PixelPoint q, std::source_location where) {
+    const PixelPoint topRight{q.x, p.y};
+    const PixelPoint bottomLeft{p.x, q.y};
+    return {clipLine(p, topRight, where), clipLine(topRight, q, where), clipLine(q, bottomLeft, where),
+            clipLine(bottomLeft, p, where)};
+}
+
+PixelPoint toPixelPoint(const LinePoint& point, std::source_location where) {
+    if (!point.isSingle) return {point.x, point.y};
+    const std::int16_t x = toPixelCoordinate(point.singleX, where);
+    return {x, toPixelCoordinate(point.singleY, where)};
+}
+
+std::uint8_t lineColor(const Screen& screen, int color) {
+    if (color == currentColorArgument) return screen.currentColor;
+    const int lowByte = color & 0xFF;
+    return static_cast<std::uint8_t>(std::min(lowByte, 15));
+}
+
+void recordLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
+    runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::lineDrawn,
+                                  .color = color,
+                                  .x1 = from.x,
+                                  .y1 = from.y,
+                                  .x2 = to.x,
+                                  .y2 = to.y});
+}
+
+}  // namespace
+
+std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where) {
+    // The low 16 bits, read as a signed value: 40000 becomes -25536.
+    return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
+}
+
+std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q, std::source_location where) {
+    if ((regionCode(p) | regionCode(q)) == 0) return Segment{p, q};  // the common case, ahead of the loop
+    // Each move puts P onto an edge and keeps it between its old place and Q, so a bit once
+    // cleared stays clear: the loop ends after at most four moves of each end point.
+    for (;;) {
+        unsigned codeP = regionCode(p);
+        unsigned codeQ = regionCode(q);
+        if ((codeP | codeQ) == 0) return Segment{p, q};
+        if ((codeP & codeQ) != 0) return std::nullopt;  // wholly beyond one edge
+        if (codeP == 0) {
+            std::swap(p, q);
+            std::swap(codeP, codeQ);
+        }
+        p = moveOntoEdge(p, q, codeP, where);
+    }
+}
+
+void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color) {
+    assert(regionCode(a) == 0 && regionCode(b) == 0);
+    std::uint8_t* const pixels = screen.pixels.data();
+    if (a.y == b.y) {  // one row: every pixel between the two x values
+        const int left = std::min(a.x, b.x);
+        std::memset(pixels + a.y * width + left, color, static_cast<std::size_t>(std::abs(b.x - a.x) + 1));
+        return;
+    }
+    stepLine(a, b, [=](int offset) { pixels[offset] = color; });
+}
+
+void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second, int color, int lineStyle, int shape,
+              std::source_location where) {
+    // The order of the checks is part of the interface: the first end point is converted before
+    // the mode is checked, the second after it.
+    const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
+    if (screen.mode != graphicsMode) raiseRunTimeError(runtime::illegalFunctionCall, where);
+    const PixelPoint to = toPixelPoint(second, where);
+    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
+
+    const std::uint8_t lineColorIndex = lineColor(screen, color);
+    std::uint16_t pattern = static_cast<std::uint16_t>(lineStyle);
+    bool written = false;
+    if (shape == lineShape) {
+        written = drawSegment(screen, clipLine(from, to, where), lineColorIndex, pattern);
+    } else if (shape == rectangleOutline) {
+        for (const std::optional<Segment>& edge : clippedOutline(from, to, where))
+            written = drawSegment(screen, edge, lineColorIndex, pattern) || written;
+    } else {
+        written = fillRectangle(screen, from, to, lineColorIndex);
+    }
+
+    screen.lastPoint = to;
+    if (written) screen.pictureChanged = true;
+    if (runtime::runTrace) recordLine(from, to, lineColorIndex);
+    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
+}
+
+}  // namespace screen
