@@ -1,0 +1,200 @@
+// Starting kestrel4 on a pseudo-terminal of its own, and watching it until it ends.
+#include "tests/window/kestrel_process.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace window_testing {
+namespace {
+
+void closeIfOpen(int& descriptor) {
+    if (descriptor >= 0) close(descriptor);
+    descriptor = -1;
+}
+
+void appendAvailable(int descriptor, std::string& into) {
+    if (descriptor < 0) return;
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = read(descriptor, buffer, sizeof buffer);
+        if (count <= 0) return;  // nothing more now, the end, or the child gone (EIO)
+        into.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void makeNonBlocking(int descriptor) { fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK); }
+
+// The child's environment: the parent's, less the names given.
+std::vector<std::string> environmentWithout(const std::vector<std::string_view>& names) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(names.begin(), names.end(), name) == names.end()) entries.emplace_back(text);
+    }
+    return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void closeOnExec(int descriptor) { fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
+
+// In the child, between fork and exec: only async-signal-safe calls, then exec or _exit.
+[[noreturn]] void becomeKestrel(char* const* argv, char* const* envp, const char* directory, int device,
+                                int errorWriter) {
+    setsid();
+    ioctl(device, TIOCSCTTY, 0);
+    dup2(device, STDIN_FILENO);
+    dup2(device, STDOUT_FILENO);
+    dup2(errorWriter, STDERR_FILENO);
+    if (*directory && chdir(directory) != 0) _exit(126);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+}  // namespace
+
+KestrelProcess::~KestrelProcess() {
+    if (running()) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    closeIfOpen(terminal);
+    closeIfOpen(terminalDevice);
+    closeIfOpen(errorPipe);
+}
+
+bool KestrelProcess::start(const std::string& program, const LaunchSettings& settings) {
+    if (openpty(&terminal, &terminalDevice, nullptr, nullptr, nullptr) != 0) {
+        failure = std::string("openpty: ") + std::strerror(errno);
+        return false;
+    }
+    // Output processing off, so that the bytes read back are the bytes the program wrote.
+    termios modes{};
+    tcgetattr(terminalDevice, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminalDevice, TCSANOW, &modes);
+    startModes = terminalModes();
+
+    int errorEnds[2];
+    if (pipe2(errorEnds, O_CLOEXEC) != 0) {
+        failure = std::string("pipe2: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::string> arguments{program};
+    arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
+    std::vector<std::string_view> removed{"NO87", "DISPLAY"};  // the headless reference runs have no NO87
+    if (settings.display.empty()) removed.insert(removed.end(), {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    std::vector<std::string> environment = environmentWithout(removed);
+    if (!settings.display.empty()) environment.push_back("DISPLAY=" + settings.display);
+    const std::vector<char*> argv = pointersTo(arguments);
+    const std::vector<char*> envp = pointersTo(environment);
+    const std::string directory = settings.workingDirectory.string();
+    closeOnExec(terminal);
+    closeOnExec(terminalDevice);
+
+    child = fork();
+    if (child < 0) {
+        failure = std::string("fork: ") + std::strerror(errno);
+        close(errorEnds[0]);
+        close(errorEnds[1]);
+        return false;
+    }
+    if (child == 0) becomeKestrel(argv.data(), envp.data(), directory.c_str(), terminalDevice, errorEnds[1]);
+    close(errorEnds[1]);
+    errorPipe = errorEnds[0];
+    makeNonBlocking(terminal);
+    makeNonBlocking(errorPipe);
+    return true;
+}
+
+void KestrelProcess::reap(int status) {
+    exitStatus = status;
+    drain();
+}
+
+bool KestrelProcess::running() {
+    if (child < 0 || exitStatus) return false;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+        reap(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> KestrelProcess::waitForExit(Seconds timeout) {
+    waitUntil([&] {
+        drain();
+        return !running();
+    }, timeout);
+    return exitStatus;
+}
+
+void KestrelProcess::sendSignal(int signal) const {
+    if (child > 0) kill(child, signal);
+}
+
+void KestrelProcess::type(const std::string& bytes) const {
+    if (write(terminal, bytes.data(), bytes.size()) < 0) return;  // the child gone: nothing to type into
+}
+
+TerminalModes KestrelProcess::terminalModes() const {
+    termios modes{};
+    tcgetattr(terminalDevice, &modes);
+    return {modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag,
+            std::vector<cc_t>(std::begin(modes.c_cc), std::end(modes.c_cc))};
+}
+
+void KestrelProcess::drain() {
+    appendAvailable(terminal, written);
+    appendAvailable(errorPipe, writtenToError);
+}
+
+const std::string& KestrelProcess::terminalOutput() {
+    drain();
+    return written;
+}
+
+const std::string& KestrelProcess::errorOutput() {
+    drain();
+    return writtenToError;
+}
+
+bool KestrelProcess::waitForTerminalText(const std::string& text, Seconds timeout) {
+    return waitUntil([&] { return terminalOutput().find(text) != std::string::npos || !running(); }, timeout) &&
+           written.find(text) != std::string::npos;
+}
+
+Seconds KestrelProcess::cpuTime() const {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) return Seconds{-1};
+    std::istringstream fields(line.substr(nameEnd + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index)  // fields 14 and 15: user and system time
+        if (index >= 14) ticks += std::stol(field);
+    return Seconds{static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK))};
+}
+
+}  // namespace window_testing

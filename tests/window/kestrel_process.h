@@ -1,0 +1,87 @@
+// The real kestrel4 as a child process: a pseudo-terminal as its standard input and output, a pipe
+// for its standard error, and every wait bounded so that a test never hangs.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace window_testing {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+struct LaunchSettings {
+    std::vector<std::string> arguments;       // after the program name
+    std::filesystem::path workingDirectory;   // empty: the test's own
+    std::string display;                      // empty: none (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER unset)
+};
+
+// The terminal settings that a program may change and must give back.
+struct TerminalModes {
+    tcflag_t input = 0, output = 0, control = 0, local = 0;
+    std::vector<cc_t> controlCharacters;
+    friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
+};
+
+class KestrelProcess {
+public:
+    KestrelProcess() = default;
+    KestrelProcess(const KestrelProcess&) = delete;
+    KestrelProcess& operator=(const KestrelProcess&) = delete;
+    ~KestrelProcess();  // kills a child still running, closes the descriptors
+
+    // Starts `program`; false with `error()` set when the pseudo-terminal or the fork fails.
+    bool start(const std::string& program, const LaunchSettings& settings);
+
+    pid_t pid() const { return child; }
+    bool running();
+    // The exit status once the child has ended within `timeout`; nothing if it is still running.
+    std::optional<int> waitForExit(Seconds timeout);
+    void sendSignal(int signal) const;
+    // Bytes typed into the terminal, as a user at the keyboard would.
+    void type(const std::string& bytes) const;
+    TerminalModes terminalModes() const;
+    const TerminalModes& modesAtStart() const { return startModes; }
+
+    // Everything the child wrote so far; reading also keeps its writes from ever blocking.
+    const std::string& terminalOutput();
+    const std::string& errorOutput();
+    // Waits until the terminal output contains `text`; false after `timeout` or the child's end.
+    bool waitForTerminalText(const std::string& text, Seconds timeout);
+
+    // User plus system CPU time of the child so far, from /proc.
+    Seconds cpuTime() const;
+    const std::string& error() const { return failure; }
+
+private:
+    void drain();
+    void reap(int status);
+
+    pid_t child = -1;
+    int terminal = -1;        // the pseudo-terminal's controlling side
+    int terminalDevice = -1;  // its device side, kept open to read the settings after the child ends
+    int errorPipe = -1;
+    std::optional<int> exitStatus;
+    TerminalModes startModes;
+    std::string written, writtenToError, failure;
+};
+
+// Polls `condition` every few milliseconds until it holds or `timeout` passes.
+template <class Condition>
+bool waitUntil(Condition&& condition, Seconds timeout) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
+    while (true) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace window_testing

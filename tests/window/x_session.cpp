@@ -1,0 +1,156 @@
+// Xlib and XTEST for the window tests: the same requests a user's desktop would make.
+#include "tests/window/x_session.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <thread>
+
+namespace window_testing {
+namespace {
+
+// A window that goes away between two requests is normal here, not a reason to end the test.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+std::optional<std::string> titleOf(Display* display, Window window) {
+    XTextProperty property{};
+    if (!XGetWMName(display, window, &property) || !property.value) return std::nullopt;
+    std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+    return title;
+}
+
+std::optional<pid_t> ownerOf(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<pid_t> owner;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data && count == 1 && format == 32)
+        owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return owner;
+}
+
+bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::vector<Window> childrenOf(Display* display, Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return {};
+    std::vector<Window> result(children, children + count);
+    if (children) XFree(children);
+    return result;
+}
+
+// Depth first: with a window manager the program's window sits inside the manager's frame.
+std::optional<Window> searchTree(Display* display, Window window, const std::string& title, pid_t pid) {
+    if (titleOf(display, window) == title && viewable(display, window)) {
+        const std::optional<pid_t> owner = ownerOf(display, window);
+        if (!owner || *owner == pid) return window;
+    }
+    for (Window child : childrenOf(display, window))
+        if (const std::optional<Window> found = searchTree(display, child, title, pid)) return found;
+    return std::nullopt;
+}
+
+// One colour channel of a TrueColor pixel, as 0..255.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long maximum = mask >> shift;
+    return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / maximum);
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& displayName) {
+    XSetErrorHandler(ignoreError);
+    // A server that another client has just left may be resetting: try again for a moment.
+    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+        display = XOpenDisplay(displayName.c_str());
+        if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!display) return;
+    int event = 0, error = 0, major = 0, minor = 0;
+    xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
+}
+
+XSession::~XSession() {
+    if (display) XCloseDisplay(display);
+}
+
+std::optional<XWindowId> XSession::findWindow(const std::string& title, pid_t pid) {
+    return searchTree(display, DefaultRootWindow(display), title, pid);
+}
+
+std::optional<RgbImage> XSession::readWindow(XWindowId window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    RgbImage result{attributes.width, attributes.height, {}};
+    result.pixels.reserve(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height));
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            result.pixels.push_back(channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
+                                    channel(pixel, image->blue_mask));
+        }
+    XDestroyImage(image);
+    return result;
+}
+
+unsigned XSession::keycodeOf(const std::string& keyName) {
+    const KeySym symbol = XStringToKeysym(keyName.c_str());
+    return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+}
+
+bool XSession::pressKey(const KeyStroke& key) {
+    std::vector<unsigned> modifiers;
+    for (const std::string& name : key.heldModifiers) modifiers.push_back(keycodeOf(name));
+    const unsigned keycode = keycodeOf(key.keyName);
+    if (keycode == 0 || std::find(modifiers.begin(), modifiers.end(), 0u) != modifiers.end()) return false;
+    for (unsigned modifier : modifiers) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        XTestFakeKeyEvent(display, *modifier, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+void XSession::setNumLock(bool on) {
+    const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+    XSync(display, False);
+}
+
+void XSession::sendDeleteWindow(XWindowId window) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &message);
+    XSync(display, False);
+}
+
+}  // namespace window_testing

@@ -1,0 +1,59 @@
+// The test's own connection to the X server: finding kestrel4's window, reading its pixels back,
+// typing keys through XTEST and closing the window as a window manager would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display, kept out of the tests' own headers
+
+namespace window_testing {
+
+using XWindowId = unsigned long;
+
+// A window's pixels as 0xRRGGBB, row by row.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    friend bool operator==(const RgbImage&, const RgbImage&) = default;
+};
+
+// A key by the name of its keysym ("a", "F1", "Escape", "Pause", "Print", "KP_Begin" for keypad 5),
+// with the modifier keys held around it ("Alt_L", "Control_L"). It goes out as the key's keycode,
+// so that nothing changes Num Lock on the way.
+struct KeyStroke {
+    std::string keyName;
+    std::vector<std::string> heldModifiers;
+};
+
+class XSession {
+public:
+    explicit XSession(const std::string& displayName);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool connected() const { return display != nullptr; }
+    bool hasXTest() const { return xtest; }
+
+    // The visible top-level window titled `title` that belongs to `pid` (by _NET_WM_PID, where set).
+    std::optional<XWindowId> findWindow(const std::string& title, pid_t pid);
+    // The window's pixels, or nothing when it cannot be read (gone, unmapped).
+    std::optional<RgbImage> readWindow(XWindowId window);
+    // Presses and releases the key through XTEST, modifiers around it; false if a name is unknown.
+    bool pressKey(const KeyStroke& key);
+    void setNumLock(bool on);
+    // The WM_DELETE_WINDOW message that a window manager's close button sends.
+    void sendDeleteWindow(XWindowId window);
+
+private:
+    unsigned keycodeOf(const std::string& keyName);
+    ::_XDisplay* display = nullptr;
+    bool xtest = false;
+};
+
+}  // namespace window_testing
