@@ -66,7 +66,8 @@ std::uint32_t expectedColour(std::uint8_t index) {
 std::vector<std::uint8_t> testPicture() {
     std::vector<std::uint8_t> picture(640 * 480);
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) picture[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>((x / (1 + y % 5) + y) & 15);
+        for (int x = 0; x < 640; ++x)
+            picture[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>((x / (1 + y % 5) + y) & 15);
     return picture;
 }
 
@@ -100,7 +101,8 @@ void expectSamePicture(const std::vector<std::uint32_t>& expected, const std::ve
 std::vector<std::uint32_t> scaledColours(const std::vector<std::uint8_t>& picture, int scale) {
     std::vector<std::uint32_t> colours;
     for (int y = 0; y < 480 * scale; ++y)
-        for (int x = 0; x < 640 * scale; ++x) colours.push_back(expectedColour(picture[std::size_t((y / scale) * 640 + x / scale)]));
+        for (int x = 0; x < 640 * scale; ++x)
+            colours.push_back(expectedColour(picture[std::size_t((y / scale) * 640 + x / scale)]));
     return colours;
 }
 
@@ -143,13 +145,14 @@ TEST_P(SizeConversion, ConvertsAndNeverFallsShort) {
     EXPECT_EQ(convertSize(row.size, row.from, row.to), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeConversion,
-                         testing::Values(ConversionCase{"SameUnits", {1280, 960}, {640, 480}, {640, 480}, {1280, 960}},
-                                         ConversionCase{"HiDpiToDrawable", {1920, 1080}, {640, 480}, {1280, 960}, {3840, 2160}},
-                                         ConversionCase{"HiDpiToWindow", {1280, 960}, {1280, 960}, {640, 480}, {640, 480}},
-                                         ConversionCase{"OneAndAHalfRoundsUp", {1281, 961}, {960, 720}, {640, 480}, {854, 641}},
-                                         ConversionCase{"NothingMeasuredYet", {640, 480}, {0, 0}, {0, 0}, {640, 480}}),
-                         caseName<ConversionCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeConversion,
+    testing::Values(ConversionCase{"SameUnits", {1280, 960}, {640, 480}, {640, 480}, {1280, 960}},
+                    ConversionCase{"HiDpiToDrawable", {1920, 1080}, {640, 480}, {1280, 960}, {3840, 2160}},
+                    ConversionCase{"HiDpiToWindow", {1280, 960}, {1280, 960}, {640, 480}, {640, 480}},
+                    ConversionCase{"OneAndAHalfRoundsUp", {1281, 961}, {960, 720}, {640, 480}, {854, 641}},
+                    ConversionCase{"NothingMeasuredYet", {640, 480}, {0, 0}, {0, 0}, {640, 480}}),
+    caseName<ConversionCase>);
 
 struct ViewportCase {
     const char* name;
@@ -345,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PaceTooFast", {"--pace", "1000001"}, paceRange + "'1000001'"},
         RefusedCase{"PaceOverflow", {"--pace", "99999999999"}, paceRange + "'99999999999'"},
         RefusedCase{"FullscreenWithValue", {"--fullscreen=yes"}, "kestrel4: option '--fullscreen' takes no value"},
-        RefusedCase{"EmptyScreenshotDirectory", {"--screenshot-dir="}, "kestrel4: option '--screenshot-dir' needs a directory"}),
+        RefusedCase{"EmptyScreenshotDirectory", {"--screenshot-dir="},
+                    "kestrel4: option '--screenshot-dir' needs a directory"}),
     caseName<RefusedCase>);
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {

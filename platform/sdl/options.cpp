@@ -27,13 +27,12 @@ std::string quoted(std::string_view text) {
     return result;
 }
 
-// A whole number in [1, largest], written in plain decimal digits.
+// A whole number in [1, largest], written in plain decimal digits (no sign, no spaces).
 std::optional<int> wholeNumber(std::string_view text, int largest) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text.front() == '-' || error != std::errc{} || stop != end) return std::nullopt;
-    if (value < 1 || value > largest) return std::nullopt;
+    if (error != std::errc{} || stop != end || value < 1 || value > largest) return std::nullopt;
     return value;
 }
 

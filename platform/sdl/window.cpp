@@ -93,7 +93,8 @@ std::array<std::uint32_t, iconSide * iconSide> iconPixels() {
     std::array<std::uint32_t, iconSide * iconSide> pixels{};  // 0: transparent
     for (int y = 0; y < iconSide; ++y)
         for (int x = 0; x <= y; ++x)
-            if ((x & y) == x) pixels[static_cast<std::size_t>(y * iconSide + x)] = opaqueColour(static_cast<std::uint8_t>(9 + y / 6));
+            if ((x & y) == x)
+                pixels[static_cast<std::size_t>(y * iconSide + x)] = opaqueColour(static_cast<std::uint8_t>(9 + y / 6));
     return pixels;
 }
 
@@ -158,7 +159,8 @@ void upload(const std::uint8_t* pixels) {
     int pitch = 0;
     if (SDL_LockTexture(session.texture, nullptr, &memory, &pitch) != 0) return;
     for (int y = 0; y < pictureHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::uint8_t* rowStart = static_cast<std::uint8_t*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch;
+        auto* row = reinterpret_cast<std::uint32_t*>(rowStart);
         const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y) * pictureWidth;
         for (int x = 0; x < pictureWidth; ++x) row[x] = opaqueColour(source[x]);
     }
@@ -194,7 +196,8 @@ void toggleFullscreen() { setFullscreen((SDL_GetWindowFlags(state.open.window) &
 
 // The picture on the screen, so the file shows what the user saw.
 void saveScreenshot() {
-    const ScreenshotOutcome outcome = writeScreenshot(state.options.screenshotDirectory, state.open.shownPicture.data());
+    const ScreenshotOutcome outcome =
+        writeScreenshot(state.options.screenshotDirectory, state.open.shownPicture.data());
     writeDiagnostic(outcome.written ? "kestrel4: screenshot saved as " + outcome.path
                                     : "kestrel4: screenshot not saved: " + outcome.failure);
 }
@@ -274,8 +277,8 @@ void pumpEvents(Duration time) {
 // Sleeps in the window's event queue until an event arrives or the next present is due.
 void blockUntilEvent(Duration time, Duration longest) {
     const Session& session = state.open;
-    const Duration timeout = std::min(waitTimeout(somethingUnshown(), time, session.lastPresent, session.refresh), longest);
-    SDL_WaitEventTimeout(nullptr, timeoutMilliseconds(timeout));
+    const Duration untilPresent = waitTimeout(somethingUnshown(), time, session.lastPresent, session.refresh);
+    SDL_WaitEventTimeout(nullptr, timeoutMilliseconds(std::min(untilPresent, longest)));
 }
 
 platform::PolledEvent nextEvent() {
@@ -309,8 +312,9 @@ bool openWindow() {
         closeWindow();
         return false;
     };
+    constexpr Uint32 windowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     session.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
-                                      pictureHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                      pictureHeight, windowFlags);
     if (session.window == nullptr) return fail("SDL_CreateWindow");
     state.releases.add([window = session.window] { SDL_DestroyWindow(window); });
 
