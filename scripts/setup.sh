@@ -19,7 +19,7 @@ kestrel_install() {
   kestrel_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev unifont)
+kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont)
 
 # Configures and builds into the given directory with the given extra CMake arguments.
 kestrel_build() {

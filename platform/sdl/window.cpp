@@ -3,6 +3,8 @@
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +47,7 @@ struct Session {
     bool quitRequested = false;   // closed, SIGINT or SIGTERM: stays set until the window closes
     bool previousPollFoundNothing = false;
     PaceSchedule pace;
+    int xConnection = -1;  // the X server's socket, when the window is on X11
 };
 
 struct WindowState {
@@ -274,11 +277,29 @@ void pumpEvents(Duration time) {
     session.lastPump = time;
 }
 
-// Sleeps in the window's event queue until an event arrives or the next present is due.
+int xConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+    return XConnectionNumber(info.info.x11.display);
+}
+
+// Sleeps until an event arrives or the next present is due. On X11 it sleeps on the server's
+// socket itself: SDL's own wait wakes itself with a message to the window over a second
+// connection, which can reach the server after the window is gone at the end of a run; the
+// server then answers BadWindow, and Xlib ends the process with exit code 1.
 void blockUntilEvent(Duration time, Duration longest) {
     const Session& session = state.open;
     const Duration untilPresent = waitTimeout(somethingUnshown(), time, session.lastPresent, session.refresh);
-    SDL_WaitEventTimeout(nullptr, timeoutMilliseconds(std::min(untilPresent, longest)));
+    const int timeout = timeoutMilliseconds(std::min(untilPresent, longest));
+    if (session.xConnection < 0) {
+        SDL_WaitEventTimeout(nullptr, timeout);
+        return;
+    }
+    SDL_PumpEvents();  // nothing may wait in Xlib's own queue while the socket is watched
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd server{session.xConnection, POLLIN, 0};
+    ::poll(&server, 1, timeout);  // a signal ends it early, and the next pump sees its SDL_QUIT
 }
 
 platform::PolledEvent nextEvent() {
@@ -333,6 +354,7 @@ bool openWindow() {
     placeWindow();
     SDL_ShowWindow(session.window);
     SDL_StartTextInput();
+    session.xConnection = xConnectionOf(session.window);
     session.refresh = refreshInterval(refreshRateOf(session.window));
     session.shownPicture.assign(pictureBytes, 0);
     upload(session.shownPicture.data());
