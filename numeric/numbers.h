@@ -38,10 +38,11 @@ inline LongInteger singleToLongInteger(Single value, std::source_location where 
     // Exact: below 2^23 in magnitude the truncated value is exact as a single, above it the
     // single is integral.
     const Single fraction = value - static_cast<Single>(truncated);
+    // Combined without branches: which way a fraction goes follows no pattern worth predicting.
     const bool odd = (truncated & 1) != 0;
-    if (fraction > 0.5F || (fraction == 0.5F && odd)) ++truncated;
-    if (fraction < -0.5F || (fraction == -0.5F && odd)) --truncated;
-    return truncated;
+    const bool up = (fraction > 0.5F) | ((fraction == 0.5F) & odd);
+    const bool down = (fraction < -0.5F) | ((fraction == -0.5F) & odd);
+    return truncated + static_cast<LongInteger>(up) - static_cast<LongInteger>(down);
 }
 // The greatest integral value not above `value`; stays a number, no range limit.
 Number floorOf(Number value);

@@ -33,8 +33,8 @@ Single reseedRandom(Single seed) {
 
 Single randomWithArgument(Single argument) {
     const auto bits = std::bit_cast<std::uint32_t>(argument);
-    if ((bits >> 16) == 0) return repeatRandom();        // +0.0 and positive values below 2^-133
-    if ((bits & 0x8000'0000U) != 0) return reseedRandom(argument);  // the sign bit, -0.0 included
+    if ((bits >> 16) == 0) return repeatRandom();                   // +0.0 and positives below 2^-133
+    if ((bits & 0x8000'0000U) != 0) return reseedRandom(argument);  // the sign bit: -0.0 included
     return nextRandom();
 }
 

@@ -33,6 +33,11 @@ unsigned regionCode(PixelPoint p) {
     return code;
 }
 
+// The same as regionCode(p) == 0, in two unsigned comparisons: negative values wrap above the limits.
+bool onScreen(PixelPoint p) {
+    return static_cast<std::uint16_t>(p.x) <= lastColumn && static_cast<std::uint16_t>(p.y) <= lastRow;
+}
+
 std::uint64_t magnitude(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
@@ -73,9 +78,12 @@ PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, std::source_l
 }
 
 // Walks the pixels of a line between on-screen end points by the quarter-pixel rule, in drawing
-// order, calling plot with each pixel's offset into the picture. Integer additions, shifts and
-// masks only: the minor step is chosen without a branch, as it follows no pattern a predictor
-// could learn.
+// order, calling plot with each pixel's offset into the picture. A flat line (|dy| < dx) steps
+// along x and moves its row when the error term is >= 0; a steep one steps along y and moves its
+// column, the same rule with the axes exchanged; a column is a steep line whose error term never
+// reaches 0. One loop serves all three, its steps chosen before it: on the short lines of every
+// slope that the figures are made of, a mispredicted branch per line costs more than the pixels.
+// Integer additions and comparisons only.
 template <class Plot>
 void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     if (a.x > b.x) std::swap(a, b);  // always step from the left end point
@@ -83,29 +91,24 @@ void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     const int dy = b.y - a.y;
     const int m = dy < 0 ? -dy : dy;
     const int rowStep = dy < 0 ? -width : width;
+    const bool flat = m < dx;
+    const int major = flat ? dx : m;  // the pixel count less one
+    const int minor = flat ? m : dx;
+    const int majorStep = flat ? 1 : rowStep;
+    const int diagonalStep = majorStep + (flat ? rowStep : 1);
+    const int stay = 4 * minor;            // added to e while the minor coordinate stays
+    const int move = 4 * (minor - major);  // added to e when it moves
+    int e = 4 * minor - major;
     int offset = a.y * width + a.x;
-    if (m < dx) {  // flat: one pixel per column; the row moves while the error term is >= 0
-        const int move = 4 * (m - dx);
-        const int stayMinusMove = 4 * m - move;
-        int e = 4 * m - dx;
-        for (int i = 0; i <= dx; ++i) {
-            plot(offset);
-            const int stays = e >> 31;  // all ones when e < 0
-            e += move + (stays & stayMinusMove);
-            offset += 1 + (~stays & rowStep);
-        }
-    } else if (dx > 0) {  // steep: one pixel per row, the same rule with the axes exchanged
-        const int move = 4 * (dx - m);
-        const int stayMinusMove = 4 * dx - move;
-        int e = 4 * dx - m;
-        for (int j = 0; j <= m; ++j) {
-            plot(offset);
-            const int stays = e >> 31;
-            e += move + (stays & stayMinusMove);
-            offset += rowStep + (~stays & 1);
-        }
-    } else {  // one column, from a to b
-        for (int j = 0; j <= m; ++j, offset += rowStep) plot(offset);
+    for (int i = 0; i <= major; ++i) {
+        plot(offset);
+        // Both outcomes are formed and one is picked, a conditional move rather than a branch:
+        // the minor steps of a line follow no pattern that a predictor learns in time.
+        const bool stays = e < 0;
+        const int eStaying = e + stay, eMoving = e + move;
+        const int nextStaying = offset + majorStep, nextMoving = offset + diagonalStep;
+        e = stays ? eStaying : eMoving;
+        offset = stays ? nextStaying : nextMoving;
     }
 }
 
@@ -145,13 +148,26 @@ bool fillRectangle(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t colo
     return true;
 }
 
-// The edges of the outline in drawing order, each clipped; all clipped before any is drawn, so
-// that a failure leaves the picture as it was.
-std::array<std::optional<Segment>, 4> clippedOutline(PixelPoint p, PixelPoint q, std::source_location where) {
+// The outline walks from p along its row, to q, along q's row and back. Every edge is clipped
+// before any is drawn, so that a failure leaves the picture as it was.
+bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color, std::uint16_t pattern,
+                 std::source_location where) {
     const PixelPoint topRight{q.x, p.y};
     const PixelPoint bottomLeft{p.x, q.y};
-    return {clipLine(p, topRight, where), clipLine(topRight, q, where), clipLine(q, bottomLeft, where),
-            clipLine(bottomLeft, p, where)};
+    const std::array<std::optional<Segment>, 4> edges{clipLine(p, topRight, where), clipLine(topRight, q, where),
+                                                      clipLine(q, bottomLeft, where), clipLine(bottomLeft, p, where)};
+    bool written = false;
+    for (const std::optional<Segment>& edge : edges) written = drawSegment(screen, edge, color, pattern) || written;
+    return written;
+}
+
+// The forms the drawing program never uses: a patterned line, a rectangle outline, a filled
+// rectangle. Kept apart so that the solid line's path stays short.
+bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern,
+                   int shape, std::source_location where) {
+    if (shape == rectangleOutline) return drawOutline(screen, from, to, color, pattern, where);
+    if (shape == filledRectangle) return fillRectangle(screen, from, to, color);
+    return drawSegment(screen, clipLine(from, to, where), color, pattern);
 }
 
 PixelPoint toPixelPoint(const LinePoint& point, std::source_location where) {
@@ -183,7 +199,7 @@ std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where
 }
 
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q, std::source_location where) {
-    if ((regionCode(p) | regionCode(q)) == 0) return Segment{p, q};  // the common case, ahead of the loop
+    if (onScreen(p) && onScreen(q)) return Segment{p, q};  // the common case, ahead of the loop
     // Each move puts P onto an edge and keeps it between its old place and Q, so a bit once
     // cleared stays clear: the loop ends after at most four moves of each end point.
     for (;;) {
@@ -200,7 +216,7 @@ std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoi
 }
 
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color) {
-    assert(regionCode(a) == 0 && regionCode(b) == 0);
+    assert(onScreen(a) && onScreen(b));
     std::uint8_t* const pixels = screen.pixels.data();
     if (a.y == b.y) {  // one row: every pixel between the two x values
         const int left = std::min(a.x, b.x);
@@ -220,15 +236,16 @@ void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second, 
     if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
 
     const std::uint8_t lineColorIndex = lineColor(screen, color);
-    std::uint16_t pattern = static_cast<std::uint16_t>(lineStyle);
+    const auto pattern = static_cast<std::uint16_t>(lineStyle);
     bool written = false;
-    if (shape == lineShape) {
-        written = drawSegment(screen, clipLine(from, to, where), lineColorIndex, pattern);
-    } else if (shape == rectangleOutline) {
-        for (const std::optional<Segment>& edge : clippedOutline(from, to, where))
-            written = drawSegment(screen, edge, lineColorIndex, pattern) || written;
-    } else {
-        written = fillRectangle(screen, from, to, lineColorIndex);
+    if (shape != lineShape || pattern != solidPattern) {
+        written = drawOtherForm(screen, from, to, lineColorIndex, pattern, shape, where);
+    } else if (onScreen(from) && onScreen(to)) {  // the drawing program's every line
+        rasterizeLine(screen, from, to, lineColorIndex);
+        written = true;
+    } else if (const std::optional<Segment> segment = clipLine(from, to, where)) {
+        rasterizeLine(screen, segment->first, segment->second, lineColorIndex);
+        written = true;
     }
 
     screen.lastPoint = to;

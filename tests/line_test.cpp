@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -120,6 +121,14 @@ std::optional<int> referenceCoordinate(float value) {
     const double rounded = std::nearbyint(double{value});
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int64_t>(rounded) & 0xFFFF));
+}
+
+// "(x1, y1)-(x2, y2)", to name a failing line.
+template <class Coordinate>
+std::string lineName(Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2) {
+    std::ostringstream name;
+    name << '(' << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ')';
+    return name.str();
 }
 
 // --- Fixture ----------------------------------------------------------------------------------
@@ -546,7 +555,7 @@ TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
         Picture expected = testing_support::blankPicture();
         testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
         ASSERT_TRUE(shows(expected, "closed-form"))
-            << "(" << a.first << ", " << a.second << ")-(" << b.first << ", " << b.second << ")";
+            << lineName(a.first, a.second, b.first, b.second);
     }
 }
 
@@ -561,7 +570,7 @@ TEST_F(LineProperties, BothOrdersSetOnePixelSet) {
         clear();
         drawPixels(b, a);
         ASSERT_TRUE(shows(forward, "reversed"))
-            << "(" << a.first << ", " << a.second << ")-(" << b.first << ", " << b.second << ")";
+            << lineName(a.first, a.second, b.first, b.second);
     }
 }
 
@@ -571,9 +580,9 @@ TEST_F(LineProperties, ClippedLinesFollowTheRuleAndNeverOverflowWithin8191Pixels
         const Pixel a = nearScreen(margin), b = nearScreen(margin);
         clear();
         const auto error = runEndOf([&] { drawPixels(a, b); });
-        ASSERT_FALSE(error) << "(" << a.first << ", " << a.second << ")-(" << b.first << ", " << b.second << ")";
+        ASSERT_FALSE(error) << lineName(a.first, a.second, b.first, b.second);
         ASSERT_TRUE(shows(referencePicture(a, b, lineColor), "clipped"))
-            << "(" << a.first << ", " << a.second << ")-(" << b.first << ", " << b.second << ")";
+            << lineName(a.first, a.second, b.first, b.second);
     }
 }
 
@@ -587,24 +596,23 @@ TEST_F(LineProperties, ExtremeIntegerEndPointsDrawByTheRuleOrFailCleanly) {
         for (const int y1 : values)
             for (const int x2 : values)
                 for (const int y2 : values) {
-                    const std::string name = "(" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-                                             std::to_string(x2) + ", " + std::to_string(y2) + ")";
                     freshRun();
                     runtime::runState().console.outputIsConsole = false;  // no prompt and pause on errors
                     screen->lastPoint = point(1, 2);
                     const auto error = runEndOf([&] { drawPixels({x1, y1}, {x2, y2}); });
+                    const auto name = [&] { return lineName(x1, y1, x2, y2); };
                     if (error) {
                         ++failures;
-                        ASSERT_EQ(*error, runtime::overflow) << name;
-                        ASSERT_TRUE(headless::session().output.starts_with("\r\nOverflow in module KESTREL4")) << name;
-                        ASSERT_TRUE(shows(blank, "failed")) << name;
-                        ASSERT_EQ(screen->lastPoint, point(1, 2)) << name;
+                        ASSERT_EQ(*error, runtime::overflow) << name();
+                        ASSERT_TRUE(headless::session().output.starts_with("\r\nOverflow in module KESTREL4")) << name();
+                        ASSERT_TRUE(shows(blank, "failed")) << name();
+                        ASSERT_EQ(screen->lastPoint, point(1, 2)) << name();
                         continue;
                     }
                     ++drawn;
-                    ASSERT_EQ(screen->lastPoint, point(x2, y2)) << name;
+                    ASSERT_EQ(screen->lastPoint, point(x2, y2)) << name();
                     ASSERT_TRUE(shows(referencePicture({x1, y1}, {x2, y2}, lineColor), "extreme"))
-                        << name;
+                        << name();
                     clear();
                 }
     // Both outcomes occur among these: the sweep exercised the overflow rule and the drawing.
@@ -620,8 +628,7 @@ TEST_F(LineProperties, BadSingleEndPointsConvertByTheRuleOrFailCleanly) {
         for (const float y1 : values)
             for (const float x2 : values)
                 for (const float y2 : {0.0F, 479.0F, 3e9F, 40000.0F}) {
-                    const std::string name = "(" + std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-                                             std::to_string(x2) + ", " + std::to_string(y2) + ")";
+                    const auto name = [&] { return lineName(x1, y1, x2, y2); };
                     freshRun();
                     runtime::runState().console.outputIsConsole = false;  // no prompt and pause on errors
                     screen->lastPoint = point(1, 2);
@@ -629,21 +636,21 @@ TEST_F(LineProperties, BadSingleEndPointsConvertByTheRuleOrFailCleanly) {
                     const auto cx1 = referenceCoordinate(x1), cy1 = referenceCoordinate(y1);
                     const auto cx2 = referenceCoordinate(x2), cy2 = referenceCoordinate(y2);
                     if (error) {
-                        ASSERT_EQ(*error, runtime::overflow) << name;
-                        ASSERT_TRUE(shows(blank, "failed")) << name;
-                        ASSERT_EQ(screen->lastPoint, point(1, 2)) << name;
+                        ASSERT_EQ(*error, runtime::overflow) << name();
+                        ASSERT_TRUE(shows(blank, "failed")) << name();
+                        ASSERT_EQ(screen->lastPoint, point(1, 2)) << name();
                         // With both end points convertible only a crossing can have failed: the
                         // line leaves the screen and lies beyond no one edge as a whole.
                         if (cx1 && cy1 && cx2 && cy2) {
                             const unsigned c1 = codeOf({*cx1, *cy1}), c2 = codeOf({*cx2, *cy2});
-                            ASSERT_TRUE((c1 | c2) != 0 && (c1 & c2) == 0) << name;
+                            ASSERT_TRUE((c1 | c2) != 0 && (c1 & c2) == 0) << name();
                         }
                         continue;
                     }
-                    ASSERT_TRUE(cx1 && cy1 && cx2 && cy2) << name;
-                    ASSERT_EQ(screen->lastPoint, point(*cx2, *cy2)) << name;
+                    ASSERT_TRUE(cx1 && cy1 && cx2 && cy2) << name();
+                    ASSERT_EQ(screen->lastPoint, point(*cx2, *cy2)) << name();
                     ASSERT_TRUE(shows(referencePicture({*cx1, *cy1}, {*cx2, *cy2}, lineColor), "single"))
-                        << name;
+                        << name();
                     clear();
                 }
 }
