@@ -57,8 +57,8 @@ void drawTriangleEdge(const Point& from, const Point& to) {
 }  // namespace
 
 std::int16_t randomColor(int count, int firstColor) {
-    const numeric::Number product = numeric::Number{numeric::nextRandom()} * count;
-    return numeric::toInteger(numeric::floorOf(product) + firstColor);
+    const numeric::Number product = numeric::multiply(numeric::nextRandom(), count);
+    return numeric::toInteger(numeric::add(numeric::floorOf(product), firstColor));
 }
 
 void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
