@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -26,6 +28,8 @@ void PrintTo(const KeyCharacters& key, std::ostream* out) {
 
 namespace {
 
+using testing_support::caseName;
+
 using platform::KeyEvent;
 using Pair = std::optional<KeyEvent>;
 
@@ -42,8 +46,6 @@ constexpr Uint16 altGr = KMOD_RALT;
 constexpr Uint16 capsLock = KMOD_CAPS;
 constexpr Uint16 numLock = KMOD_NUM;
 
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 // Stage 1: key and modifier state to pair ------------------------------------------------------
 

@@ -7,12 +7,14 @@
 
 #include "screen/keys.h"
 #include "screen/strings.h"
+#include "tests/case_name.h"
 #include "tests/run_support.h"
 
 namespace {
 
 using platform::KeyEvent;
 using screen::KeyCharacters;
+using testing_support::caseName;
 using testing_support::freshRun;
 using testing_support::runEndOf;
 
@@ -63,16 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"Keypad5", {0, 76}, discarded},
                       FilterCase{"Scan78", {0, 78}, discarded},
                       FilterCase{"CtrlPrtSc", {0, 114}, extended(114)}),
-    [](const auto& test) { return std::string(test.param.name); });
+    caseName<FilterCase>);
 
-class KeyPolling : public ::testing::Test {
+class KeyPolling : public testing_support::GraphicsScreenTest {
 protected:
-    void SetUp() override {
-        freshRun();
-        screen::resetStrings(1024);
-        screen = std::make_unique<screen::Screen>();
-        screen->mode = screen::graphicsMode;
-    }
     // Polls once and returns the characters, releasing the temporary as the program does.
     std::string poll() {
         const screen::StringValue key = screen::pollKey(*screen);
@@ -80,7 +76,6 @@ protected:
         screen::releaseIfTemporary(key);
         return text;
     }
-    std::unique_ptr<screen::Screen> screen;
 };
 
 TEST_F(KeyPolling, OneKeyThenNothing) {
@@ -159,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"CodesAreUnsigned", "\xFF", "a", screen::Ordering::greater},
                       CompareCase{"FirstDifferenceDecides", "b", "az", screen::Ordering::greater},
                       CompareCase{"SameTextIsEqual", "key", "key", screen::Ordering::equal}),
-    [](const auto& test) { return std::string(test.param.name); });
+    caseName<CompareCase>);
 
 TEST(StringTemporaries, ComparisonReleasesItsTemporaryOperands) {
     freshRun();

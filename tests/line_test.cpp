@@ -17,15 +17,13 @@
 #include "screen/line.h"
 #include "screen/screen.h"
 #include "tests/picture_support.h"
+#include "tests/case_name.h"
 #include "tests/run_support.h"
 
 namespace {
 
-// A table row's own name as the test's name.
-template <class Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
+using testing_support::caseName;
+
 
 using screen::LinePoint;
 using screen::PixelPoint;
@@ -135,13 +133,8 @@ std::string lineName(Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2)
 
 constexpr std::uint8_t lineColor = 15;  // currentColor right after the mode is entered
 
-class Lines : public ::testing::Test {
+class Lines : public testing_support::GraphicsScreenTest {
 protected:
-    void SetUp() override {
-        freshRun();
-        screen = std::make_unique<screen::Screen>();
-        screen->mode = screen::graphicsMode;
-    }
     void TearDown() override { runtime::runTrace = nullptr; }
 
     void draw(std::optional<LinePoint> a, LinePoint b, int color = -1, int style = -1, int shape = 0) {
@@ -182,7 +175,6 @@ protected:
         freshRun();
     }
 
-    std::unique_ptr<screen::Screen> screen;
 };
 
 // --- Solid lines in the drawing program's form ---------------------------------------------------
@@ -231,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         SolidCase{"AlongTheRightEdge", {639, 0}, {639, 479}, column(639, 0, 479)},
         SolidCase{"JustBeyondTheRightEdge", {640, 0}, {640, 479}, {}},
         SolidCase{"WhollyOffTheScreen", {700, 10}, {800, 20}, {}}),
-    nameOf<SolidCase>);
+    caseName<SolidCase>);
 
 // --- Clipping -------------------------------------------------------------------------------------
 
@@ -266,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"PassesOutsideTheCorner", {-10, 5}, {5, -10}, std::nullopt},
                       ClipCase{"WhollyRight", {700, 10}, {800, 20}, std::nullopt},
                       ClipCase{"WhollyAbove", {-5, -1}, {700, -1}, std::nullopt}),
-    nameOf<ClipCase>);
+    caseName<ClipCase>);
 
 struct OverflowCase {
     const char* name;
@@ -292,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverflowCase{"SecondQuotientTooWide", {-20000, -15000}, {12000, 16000}},
         // True differences beyond 16 bits are judged by the same rule: 40000 over 1.
         OverflowCase{"DifferenceBeyondSixteenBits", {-1, -20000}, {0, 20000}}),
-    nameOf<OverflowCase>);
+    caseName<OverflowCase>);
 
 // --- Single end points ----------------------------------------------------------------------------
 
@@ -331,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoordinateCase{"BelowLowest", -2147483904.0F, std::nullopt},
         CoordinateCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
         CoordinateCase{"PlusInfinity", infinity, std::nullopt}, CoordinateCase{"MinusInfinity", -infinity, std::nullopt}),
-    nameOf<CoordinateCase>);
+    caseName<CoordinateCase>);
 
 TEST_F(Lines, SingleEndPointsAreRoundedBeforeStepping) {
     draw(LinePoint::singles(-0.5F, 0.5F), LinePoint::singles(8.4F, 1.5F));  // (0, 0)-(8, 2)
@@ -369,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LastPointCase{"SecondClipped", at(0, 0), at(1000, 10), point(1000, 10)},
                       LastPointCase{"FirstClipped", at(1000, 10), at(0, 0), point(0, 0)},
                       LastPointCase{"SinglesConverted", at(0, 0), LinePoint::singles(159.5F, 40000.0F), point(160, -25536)}),
-    nameOf<LastPointCase>);
+    caseName<LastPointCase>);
 
 TEST_F(Lines, NothingOnTheScreenLeavesThePictureUnchanged) {
     draw(at(700, 10), at(800, 20));
@@ -400,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineColor,
                                            ColorCase{"SixteenDrawnAsFifteen", 16, 15}, ColorCase{"LowByteKept", 0x103, 3},
                                            ColorCase{"LowByteZero", 0x100, 0}, ColorCase{"LowByteAboveFifteen", 0x1FF, 15},
                                            ColorCase{"MinusTwo", -2, 15}, ColorCase{"MinusTwoFiftySix", -256, 0}),
-                         nameOf<ColorCase>);
+                         caseName<ColorCase>);
 
 struct PatternCase {
     const char* name;
@@ -431,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"SixteenBitsOnly", 0x18000, {0, 0}, {16, 0}, {{0, 0}, {16, 0}}},
                       PatternCase{"EmptyPatternSetsNothing", 0, {0, 0}, {40, 0}, {}},
                       PatternCase{"ClearBitOnAOnePixelLine", 0x7FFF, {4, 4}, {4, 4}, {}}),
-    nameOf<PatternCase>);
+    caseName<PatternCase>);
 
 struct RectangleCase {
     const char* name;
@@ -476,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
         RectangleCase{"FilledPartlyOffTheScreen", 2, -1, {-5, 470}, {3, 500}, filled(0, 470, 3, 479)},
         RectangleCase{"FilledHugeCoversTheScreenEdges", 2, -1, {-32768, 478}, {32767, 32767}, filled(0, 478, 639, 479)},
         RectangleCase{"FilledWhollyOffTheScreen", 2, -1, {-10, 0}, {-1, 10}, {}}),
-    nameOf<RectangleCase>);
+    caseName<RectangleCase>);
 
 // --- Failures leave the screen as it was -----------------------------------------------------------
 

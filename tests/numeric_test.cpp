@@ -14,15 +14,13 @@
 #include "numeric/environment.h"
 #include "numeric/numbers.h"
 #include "numeric/random.h"
+#include "tests/case_name.h"
 #include "tests/run_support.h"
 
 namespace {
 
-// A table row's own name as the test's name.
-template <class Case>
-std::string nameOf(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
+using testing_support::caseName;
+
 
 using numeric::Number;
 using numeric::Single;
@@ -193,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"NegativeZero", 0x80000000, ArgumentCase::reseed},
                       ArgumentCase{"MinusOne", 0xBF800000, ArgumentCase::reseed},
                       ArgumentCase{"NegativeTiny", 0x80000001, ArgumentCase::reseed}),
-    nameOf<ArgumentCase>);
+    caseName<ArgumentCase>);
 
 // --- Conversions --------------------------------------------------------------------------------
 
@@ -235,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToIntegerCase,
                                            ConversionCase{"NotANumber", notANumber, 0, true},
                                            ConversionCase{"PlusInfinity", infinity, 0, true},
                                            ConversionCase{"MinusInfinity", -infinity, 0, true}),
-                         nameOf<ConversionCase>);
+                         caseName<ConversionCase>);
 
 class ToLongIntegerCase : public Numeric, public ::testing::WithParamInterface<ConversionCase> {};
 
@@ -260,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToLongIntegerCase,
                                            ConversionCase{"JustBelowLowestHalf", -2147483648.75L, 0, true},
                                            ConversionCase{"NotANumber", notANumber, 0, true},
                                            ConversionCase{"MinusInfinity", -infinity, 0, true}),
-                         nameOf<ConversionCase>);
+                         caseName<ConversionCase>);
 
 // The single path must agree with the general conversion everywhere: halves and quarters around
 // the integers, the edges of the range, and random bit patterns of every exponent.
@@ -389,6 +387,6 @@ INSTANTIATE_TEST_SUITE_P(
                       No87Case{"FirstEntryDecides", {"NO87=", "NO87=second"}, std::nullopt},
                       No87Case{"FirstOfTwoWithValues", {"NO87=one", "NO87=two"}, "one"},
                       No87Case{"NoEntries", {}, std::nullopt}),
-    nameOf<No87Case>);
+    caseName<No87Case>);
 
 }  // namespace

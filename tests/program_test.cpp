@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/case_name.h"
+
 extern char** environ;
 
 namespace {
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectedCase{"No87TextComesFirst", "", {"NO87=  some text "}, no87Line + firstPrompt},
         RedirectedCase{"No87WithoutValueWritesNothing", "", {"NO87="}, firstPrompt},
         RedirectedCase{"No87InLowerCaseIsNotRecognised", "", {"no87=text"}, firstPrompt}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::caseName<RedirectedCase>);
 
 TEST(ClosedOutput, LosesTheTextAndEndsNormally) {
     EXPECT_EQ(runProgram("x", {}, true).exitCode, 0);

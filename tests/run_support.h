@@ -1,10 +1,15 @@
 // Shared by the tests: a fresh run state and headless session, and a way to watch a run end.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <optional>
 
 #include "platform/headless/headless.h"
 #include "runtime/run_end.h"
+#include "screen/screen.h"
+#include "screen/strings.h"
 
 namespace testing_support {
 
@@ -24,5 +29,18 @@ inline void freshRun(headless::Session script = {}) {
     runtime::resetRunState();
     headless::resetSession(std::move(script));
 }
+
+// A fresh run with a screen of its own already in the graphics mode (set directly, so that the
+// tests of one service do not depend on another).
+class GraphicsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freshRun();
+        screen::resetStrings(1024);
+        screen = std::make_unique<screen::Screen>();
+        screen->mode = screen::graphicsMode;
+    }
+    std::unique_ptr<screen::Screen> screen;
+};
 
 }  // namespace testing_support

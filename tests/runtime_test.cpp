@@ -6,10 +6,12 @@
 
 #include "runtime/message_table.h"
 #include "runtime/run_end.h"
+#include "tests/case_name.h"
 #include "tests/run_support.h"
 
 namespace {
 
+using testing_support::caseName;
 using testing_support::freshRun;
 using testing_support::runEndOf;
 
@@ -38,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"NumberWithoutEntry", runtime::entryForError(200), "Unprintable error"},
                       MessageCase{"EndMarkerIsNoEntry", 0xFFFF, "Unprintable error"},
                       MessageCase{"MarkerIsSkipped", 0x3C3C, "Unprintable error"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    caseName<MessageCase>);
 
 class RunEnd : public ::testing::Test {
 protected:

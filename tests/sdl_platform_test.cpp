@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/case_name.h"
 #include <png.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -41,15 +43,13 @@ void PrintTo(const Rectangle& r, std::ostream* out) {
 
 namespace {
 
+using testing_support::caseName;
+
 using namespace sdlplatform;
 using namespace std::chrono_literals;
 using platform::KeyEvent;
 using Kind = platform::PolledEvent::Kind;
 
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 // The colours worked out from the index bits, independently of the platform's table: b3
 // intensity, b2 red, b1 green, b0 blue, levels 00/55/AA/FF, and index 6 brown.

@@ -16,9 +16,12 @@
 #include "screen/screen.h"
 #include "screen/strings.h"
 #include "screen/text.h"
+#include "tests/case_name.h"
 #include "tests/run_support.h"
 
 namespace {
+
+using testing_support::caseName;
 
 using screen::TextEnding;
 using testing_support::freshRun;
@@ -83,19 +86,9 @@ std::string lettering(int length) {
     return text;
 }
 
-template <class Case>
-std::string nameOf(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
-class TextTest : public ::testing::Test {
+class TextTest : public testing_support::GraphicsScreenTest {
 protected:
-    void SetUp() override {
-        freshRun();
-        screen::resetStrings(1024);
-        screen = std::make_unique<screen::Screen>();
-        screen->mode = screen::graphicsMode;
-    }
 
     void print(const std::string& text, TextEnding ending = TextEnding::none) {
         screen::printText(*screen, screen::constantString(text), ending);
@@ -106,7 +99,6 @@ protected:
     }
     Cell cursor() const { return {screen->cursorRow, screen->cursorColumn}; }
 
-    std::unique_ptr<screen::Screen> screen;
 };
 
 // --- The fit rule: where a string starts and where each of its characters lands. -------------
@@ -146,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"HundredFromColumnTwoStartTheNextRow", {5, 2}, 100, {6, 1}, {7, 21}},
                       FitCase{"OneAtColumn81GoesToTheNextRow", {5, 81}, 1, {6, 1}, {6, 2}},
                       FitCase{"OnRow30", {30, 1}, 5, {30, 1}, {30, 6}}),
-    nameOf<FitCase>);
+    caseName<FitCase>);
 
 TEST_F(TextTest, EightyCharactersThenALineEndMoveOneRowOnly) {
     placeCursor({5, 1});
@@ -212,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Text, EmptyString,
                                            EmptyCase{"AloneOnAFullRow", {7, 81}, TextEnding::none, {7, 81}},
                                            EmptyCase{"WithALineEnd", {7, 40}, TextEnding::lineEnd, {8, 1}},
                                            EmptyCase{"WithALineEndOnAFullRow", {7, 81}, TextEnding::lineEnd, {8, 1}}),
-                         nameOf<EmptyCase>);
+                         caseName<EmptyCase>);
 
 // --- Line ends and the scroll of the text window. ----------------------------------------------
 
@@ -249,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Text, LineEnd,
                                            LineEndCase{"OnRow28MovesDown", {28, 81}, false, {29, 1}},
                                            LineEndCase{"OnRow29Scrolls", {29, 5}, true, {29, 1}},
                                            LineEndCase{"OnRow30Scrolls", {30, 5}, true, {29, 1}}),
-                         nameOf<LineEndCase>);
+                         caseName<LineEndCase>);
 
 // --- The prompts and their erasure. ------------------------------------------------------------
 
@@ -379,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"FirstLine32", {7, 9}, 3, 4, 1, 32, omitted, false, {}},
         LocateCase{"LastLineNegative", {7, 9}, 3, 4, 1, 0, -1, false, {}},
         LocateCase{"LastLineWithoutFirst", {7, 9}, 3, 4, 1, omitted, 7, false, {}}),
-    nameOf<LocateCase>);
+    caseName<LocateCase>);
 
 // --- Control codes. ----------------------------------------------------------------------------
 
@@ -427,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Down", 31, {5, 10}, {6, 10}}, ControlCase{"DownOnRow28", 31, {28, 10}, {29, 10}},
         ControlCase{"DownOnRow29Stays", 31, {29, 10}, {29, 10}},
         ControlCase{"DownOnRow30Stays", 31, {30, 10}, {30, 10}}),
-    nameOf<ControlCase>);
+    caseName<ControlCase>);
 
 // A code that meets a full row inside a string: 80 letters from column 1 fill row `row`, then the
 // code acts at column 81.
@@ -463,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(Text, ControlCodeOnAFullRow,
                                            FullRowCase{"LeftGoesToColumn80", 29, 5, {5, 80}},
                                            FullRowCase{"UpKeepsTheColumn", 30, 5, {4, 81}},
                                            FullRowCase{"DownKeepsTheColumn", 31, 5, {6, 81}}),
-                         nameOf<FullRowCase>);
+                         caseName<FullRowCase>);
 
 // The fit rule counts characters, not what they do: one code alone on a full row comes after a
 // line end, so Up from row 5, column 81 lands on row 5, column 1.
@@ -512,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Text, PrintZone,
                                            ZoneCase{"FromTheLastWholeZone", {5, 57}, {6, 1}},
                                            ZoneCase{"FromAFullRow", {5, 81}, {6, 1}},
                                            ZoneCase{"FromTheLastWholeZoneOnRow29Scrolls", {29, 60}, {29, 1}, 1, 80}),
-                         nameOf<ZoneCase>);
+                         caseName<ZoneCase>);
 
 TEST_F(TextTest, ZoneAfterTextStartsWhereTheNextZoneBegins) {
     screen->pixels.fill(backdrop);
@@ -589,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectedCase{"ZoneFillsWithSpaces", 1, {{"ab", TextEnding::nextZone}}, "ab" + std::string(12, ' '), 15},
         RedirectedCase{"ZoneAfterATab", 1, {{"\t", TextEnding::nextZone}}, "\t      ", 15},
         RedirectedCase{"ZoneFromTheLastWholeZone", 57, {{"", TextEnding::nextZone}}, "\r\n", 1}),
-    nameOf<RedirectedCase>);
+    caseName<RedirectedCase>);
 
 TEST_F(TextTest, RedirectedOutputReleasesATemporary) {
     runtime::runState().console.outputIsConsole = false;

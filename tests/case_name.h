@@ -1,0 +1,15 @@
+// A table row's own name as its test's name: rows read `Suite/Cases/BothEndsOffTheScreen`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testing_support {
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& row) {
+    return row.param.name;
+}
+
+}  // namespace testing_support
