@@ -134,54 +134,7 @@ TEST(UsKeyboardPairTwins, SeparateCursorKeysReadAsKeypadTwinsWithNumLockOff) {
     }
 }
 
-// Stage 2: pair to key string ------------------------------------------------------------------
-
-struct FilterCase {
-    const char* name;
-    KeyEvent pair;
-    std::optional<screen::KeyCharacters> expected;
-};
-
-constexpr std::optional<screen::KeyCharacters> oneCharacter(int code) {
-    return screen::KeyCharacters{1, {static_cast<std::uint8_t>(code), 0}};
-}
-constexpr std::optional<screen::KeyCharacters> zeroAndScan(int scan) {
-    return screen::KeyCharacters{2, {0, static_cast<std::uint8_t>(scan)}};
-}
-constexpr std::optional<screen::KeyCharacters> discarded = std::nullopt;
-
-class PairToKeyString : public testing::TestWithParam<FilterCase> {};
-
-TEST_P(PairToKeyString, FiltersAsPollKey) {
-    const FilterCase& row = GetParam();
-    EXPECT_EQ(screen::filterKeyEvent(row.pair), row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, PairToKeyString, testing::Values(
-    FilterCase{"Letter", {0x61, 0x1E}, oneCharacter(97)},
-    FilterCase{"CtrlLetterIsACharacter", {0x03, 0x2E}, oneCharacter(3)},
-    FilterCase{"SeparateUpMarkerE0", {0xE0, 0x48}, zeroAndScan(72)},
-    FilterCase{"MarkerF0", {0xF0, 0x48}, zeroAndScan(72)},
-    FilterCase{"CtrlHomeMarkerE0", {0xE0, 0x77}, zeroAndScan(119)},
-    FilterCase{"CtrlSeparateUpAbove140", {0xE0, 0x8D}, discarded},
-    FilterCase{"MarkerCharacterWithScanZero", {0xE0, 0x00}, discarded},
-    FilterCase{"KeypadEnterScanE0", {0x0D, 0xE0}, oneCharacter(13)},
-    FilterCase{"KeypadSlashScanE0", {0x2F, 0xE0}, oneCharacter(47)},
-    FilterCase{"Code253", {0xFD, 0x00}, discarded},
-    FilterCase{"CtrlBreak", {0x00, 0x00}, discarded},
-    FilterCase{"AltEsc", {0x00, 0x01}, discarded},
-    FilterCase{"CtrlTwo", {0x00, 0x03}, zeroAndScan(3)},
-    FilterCase{"AltBackspaceBelow15", {0x00, 0x0E}, discarded},
-    FilterCase{"ShiftTabAt15", {0x00, 0x0F}, zeroAndScan(15)},
-    FilterCase{"AltPAt25", {0x00, 0x19}, zeroAndScan(25)},
-    FilterCase{"AltLeftBracketAt26", {0x00, 0x1A}, discarded},
-    FilterCase{"AltMAt50", {0x00, 0x32}, zeroAndScan(50)},
-    FilterCase{"AltCommaAt51", {0x00, 0x33}, discarded},
-    FilterCase{"Keypad5", {0x00, 0x4C}, discarded},
-    FilterCase{"CtrlPrintScreen", {0x00, 0x72}, zeroAndScan(114)},
-    FilterCase{"AltF12At140", {0x00, 0x8C}, zeroAndScan(140)},
-    FilterCase{"AltKeypadSlashAbove140", {0x00, 0xA4}, discarded}),
-    caseName<FilterCase>);
+// Stage 2, pair to key string, is tested with pollKey in keys_test.cpp.
 
 // The translator: layouts, text input, repeat ------------------------------------------------
 
