@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     if (!picturePath.empty()) {
         std::string error;
         if (!pngfile::writePicture(picturePath, screen::runScreen().pixels.data(), screen::width, screen::height,
-                                   screen::defaultPalette, false, error)) {
+                                   screen::defaultPalette, error)) {
             std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", picturePath.c_str(), error.c_str());
             return 1;
         }

@@ -14,9 +14,8 @@
 namespace pngfile {
 namespace {
 
-std::FILE* openForWriting(const std::string& path, bool exclusive, std::string& error) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    const int descriptor = ::open(path.c_str(), flags, 0644);
+std::FILE* openForWriting(const std::string& path, std::string& error) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return nullptr;
@@ -57,7 +56,7 @@ bool encode(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, in
 }  // namespace
 
 bool writePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                  const std::array<std::uint32_t, 16>& palette, bool exclusive, std::string& error) {
+                  const std::array<std::uint32_t, 16>& palette, std::string& error) {
     std::vector<std::uint8_t> rgb;
     rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * static_cast<std::size_t>(height); ++i) {
@@ -65,7 +64,7 @@ bool writePicture(const std::string& path, const std::uint8_t* pixels, int width
         rgb.insert(rgb.end(), {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
                                static_cast<std::uint8_t>(colour)});
     }
-    std::FILE* file = openForWriting(path, exclusive, error);
+    std::FILE* file = openForWriting(path, error);
     if (!file) return false;
     const bool encoded = encode(file, rgb, width, height, error);
     const bool closed = std::fclose(file) == 0;

@@ -8,9 +8,9 @@
 namespace pngfile {
 
 // Writes `pixels` (width × height colour indices, row by row) as an RGB PNG at `path`, each index
-// shown as palette[index & 15] (0xRRGGBB). `exclusive`: fail when the file exists already. On
-// failure returns false and says why in `error`; a partly written file is removed.
+// shown as palette[index & 15] (0xRRGGBB). On failure returns false and says why in `error`; a
+// partly written file is removed.
 bool writePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                  const std::array<std::uint32_t, 16>& palette, bool exclusive, std::string& error);
+                  const std::array<std::uint32_t, 16>& palette, std::string& error);
 
 }  // namespace pngfile

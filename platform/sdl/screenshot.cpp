@@ -42,7 +42,7 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
         ::close(reserved);
 
         std::string reason;
-        if (!pngfile::writePicture(path, picture, pictureSize.width, pictureSize.height, pcPalette, false, reason)) {
+        if (!pngfile::writePicture(path, picture, pictureSize.width, pictureSize.height, pcPalette, reason)) {
             ::unlink(path.c_str());
             return failure(path, reason);
         }
