@@ -206,8 +206,8 @@ class PresentDue : public testing::TestWithParam<PresentCase> {};
 
 TEST_P(PresentDue, OncePerRefreshWhileDrawingAndAtOnceAtAWait) {
     const PresentCase& row = GetParam();
-    constexpr Duration lastPresent = 10s;
-    EXPECT_EQ(presentDue(row.unshown, row.waiting, row.now, lastPresent, refreshInterval(60)), row.expected);
+    constexpr Duration unshownSince = 10s;
+    EXPECT_EQ(presentDue(row.unshown, row.waiting, row.now, unshownSince, refreshInterval(60)), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, PresentDue,

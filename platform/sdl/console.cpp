@@ -92,6 +92,13 @@ void readOneKey() {
 
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
+void fillClosedStandardDescriptors() {
+    for (const int descriptor : {inputDescriptor, outputDescriptor, errorDescriptor}) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        ::open("/dev/null", O_RDWR);  // the lowest free number, this one: the lower ones are open by now
+    }
+}
+
 bool standardInputIsTerminal() { return ::isatty(inputDescriptor) == 1; }
 
 bool standardOutputIsTerminal() { return ::isatty(outputDescriptor) == 1; }

@@ -12,6 +12,10 @@ namespace sdlplatform {
 
 // A closed pipe on standard output must lose the text, never end the program.
 void ignoreBrokenPipes();
+// Opens /dev/null on standard input, output or error where the program was started without
+// them: else the next descriptor opened, the X server's connection, would take that number, and
+// the program would read its keys from the server or write its text into the server's stream.
+void fillClosedStandardDescriptors();
 
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();

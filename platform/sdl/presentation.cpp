@@ -42,13 +42,13 @@ bool waitBegins(bool pictureChanged, bool previousPollFoundNothing) {
     return !pictureChanged && previousPollFoundNothing;
 }
 
-bool presentDue(bool unshown, bool waiting, Duration now, Duration lastPresent, Duration refresh) {
-    return unshown && (waiting || now - lastPresent >= refresh);
+bool presentDue(bool unshown, bool waiting, Duration now, Duration unshownSince, Duration refresh) {
+    return unshown && (waiting || now - unshownSince >= refresh);
 }
 
-Duration waitTimeout(bool unshown, Duration now, Duration lastPresent, Duration refresh) {
+Duration waitTimeout(bool unshown, Duration now, Duration unshownSince, Duration refresh) {
     if (!unshown) return idleWaitLimit;
-    return std::clamp(lastPresent + refresh - now, Duration{0}, idleWaitLimit);
+    return std::clamp(unshownSince + refresh - now, Duration{0}, idleWaitLimit);
 }
 
 int timeoutMilliseconds(Duration timeout) {

@@ -43,13 +43,15 @@ inline constexpr Duration pumpInterval = std::chrono::milliseconds(1);
 bool pumpDue(Duration now, Duration lastPump);
 // A wait has begun when a poll with nothing changed follows a poll that found no key.
 bool waitBegins(bool pictureChanged, bool previousPollFoundNothing);
-// Present when something is unshown and either a refresh has passed since the last present or
-// the program has begun to wait (then the picture must be on the screen at once).
-bool presentDue(bool unshown, bool waiting, Duration now, Duration lastPresent, Duration refresh);
+// Present when something has been unshown for a refresh (`unshownSince`: the first change that
+// the screen does not show yet), or at once when the program has begun to wait. A figure drawn in
+// less than a refresh thus reaches the screen whole at the wait, not after a first frame of its
+// beginning that costs a present and that the display would show for less than a refresh.
+bool presentDue(bool unshown, bool waiting, Duration now, Duration unshownSince, Duration refresh);
 // How long a wait may block on the event queue: until the next present is due when something is
 // unshown, else until an event or the idle limit.
 inline constexpr Duration idleWaitLimit = std::chrono::milliseconds(100);
-Duration waitTimeout(bool unshown, Duration now, Duration lastPresent, Duration refresh);
+Duration waitTimeout(bool unshown, Duration now, Duration unshownSince, Duration refresh);
 // A blocking wait's length as SDL takes it: whole milliseconds, rounded up, at least 1.
 int timeoutMilliseconds(Duration timeout);
 

@@ -13,6 +13,7 @@ bool pacing = false;  // --pace given: every line goes through the window's sche
 }  // namespace
 
 void configure(const Options& options) {
+    fillClosedStandardDescriptors();
     ignoreBrokenPipes();
     configureWindow(options);
     pacing = options.linesPerSecond.has_value();

@@ -5,9 +5,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -30,6 +32,7 @@ constexpr int pictureWidth = pictureSize.width;
 constexpr int pictureHeight = pictureSize.height;
 constexpr std::size_t pictureBytes = static_cast<std::size_t>(pictureWidth) * pictureHeight;
 constexpr int iconSide = 32;
+constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
 // Everything that belongs to one opened window; a closed window is a fresh Session.
 struct Session {
@@ -41,10 +44,10 @@ struct Session {
     std::vector<std::uint8_t> shownPicture;  // the colour indices the texture holds, 640×480
     Duration refresh{};
     Duration lastPump{};
-    Duration lastPresent{};
+    Duration unshownSince{};  // the first change that the screen does not show yet
     bool pictureUnshown = false;  // the program's picture changed since the last upload
     bool windowUnshown = false;   // the window must be drawn again: exposed, resized, fullscreen
-    bool quitRequested = false;   // closed, SIGINT or SIGTERM: stays set until the window closes
+    bool quitRequested = false;   // closed, SIGINT, SIGTERM or SIGHUP: stays set until the window closes
     bool previousPollFoundNothing = false;
     PaceSchedule pace;
     int xConnection = -1;  // the X server's socket, when the window is on X11
@@ -57,12 +60,50 @@ struct WindowState {
 };
 
 WindowState state;
+volatile std::sig_atomic_t hangupSignalled = 0;
+
+void onHangup(int) { hangupSignalled = 1; }
+
+// SDL turns SIGINT and SIGTERM into SDL_QUIT but leaves SIGHUP, the terminal going away, to kill
+// the process with the window open. Caught, it ends the run in order as they do; a SIGHUP that the
+// user chose to ignore (nohup) stays ignored.
+void catchHangup() {
+    struct sigaction previous {};
+    if (::sigaction(SIGHUP, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+    hangupSignalled = 0;
+    struct sigaction catcher {};
+    catcher.sa_handler = onHangup;  // no SA_RESTART: the wait on the server's socket returns at once
+    sigemptyset(&catcher.sa_mask);
+    if (::sigaction(SIGHUP, &catcher, nullptr) != 0) return;
+    state.releases.add([previous] { ::sigaction(SIGHUP, &previous, nullptr); });
+}
+
+// Xlib answers a lost X server with exit(), whose static destructors would then ask the dead
+// connection to destroy the window and wait for its answer for ever. The process ends here
+// instead: nothing else needs giving back while the window is open (the terminal is changed only
+// by the end-of-run wait without a window).
+[[noreturn]] int onLostXServer(Display*) {
+    writeDiagnostic("kestrel4: the connection to the X server was lost");
+    ::_exit(lostDisplayExitCode);
+}
+
+void endAtOnceWhenTheXServerIsLost() {
+    const XIOErrorHandler previous = XSetIOErrorHandler(onLostXServer);
+    state.releases.add([previous] { XSetIOErrorHandler(previous); });
+}
 
 Duration now() {
     return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 bool somethingUnshown() { return state.open.pictureUnshown || state.open.windowUnshown; }
+
+// `unshown` is pictureUnshown or windowUnshown; the refresh before a present counts from the first
+// of them to be set.
+void markUnshown(bool& unshown) {
+    if (!somethingUnshown()) state.open.unshownSince = now();
+    unshown = true;
+}
 
 bool environmentHas(const char* name) {
     const char* value = std::getenv(name);
@@ -134,7 +175,7 @@ int startScale(int display, Size windowSize, Size drawable) {
 void setFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(state.open.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         writeDiagnostic(std::string("kestrel4: fullscreen not switched: ") + SDL_GetError());
-    state.open.windowUnshown = true;
+    markUnshown(state.open.windowUnshown);
 }
 
 void placeWindow() {
@@ -180,14 +221,13 @@ void show() {
     SDL_RenderClear(session.renderer);
     SDL_RenderCopy(session.renderer, session.texture, nullptr, &target);
     SDL_RenderPresent(session.renderer);
-    session.lastPresent = now();  // after the present: with vsync it may have waited for the display
     session.windowUnshown = false;
 }
 
 // `pixels` may be nothing (the end-of-run wait): then what the texture holds is shown again.
 void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time) {
     Session& session = state.open;
-    if (!presentDue(somethingUnshown(), waiting, time, session.lastPresent, session.refresh)) return;
+    if (!presentDue(somethingUnshown(), waiting, time, session.unshownSince, session.refresh)) return;
     if (session.pictureUnshown) {
         if (pixels != nullptr) upload(pixels);
         session.pictureUnshown = false;
@@ -239,7 +279,7 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-        state.open.windowUnshown = true;
+        markUnshown(state.open.windowUnshown);
         break;
     default:
         break;
@@ -274,6 +314,7 @@ void pumpEvents(Duration time) {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
     session.translator.endOfPump(session.keys);
+    if (hangupSignalled) session.quitRequested = true;
     session.lastPump = time;
 }
 
@@ -290,7 +331,7 @@ int xConnectionOf(SDL_Window* window) {
 // server then answers BadWindow, and Xlib ends the process with exit code 1.
 void blockUntilEvent(Duration time, Duration longest) {
     const Session& session = state.open;
-    const Duration untilPresent = waitTimeout(somethingUnshown(), time, session.lastPresent, session.refresh);
+    const Duration untilPresent = waitTimeout(somethingUnshown(), time, session.unshownSince, session.refresh);
     const int timeout = timeoutMilliseconds(std::min(untilPresent, longest));
     if (session.xConnection < 0) {
         SDL_WaitEventTimeout(nullptr, timeout);
@@ -326,6 +367,8 @@ bool openWindow() {
         return false;
     }
     state.releases.add(SDL_Quit);
+    catchHangup();
+    endAtOnceWhenTheXServerIsLost();
     Session& session = state.open;
 
     const auto fail = [](const char* step) {
@@ -374,7 +417,7 @@ platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictur
     Session& session = state.open;
     if (session.window == nullptr) return {};
     Duration time = now();
-    if (pictureChanged) session.pictureUnshown = true;
+    if (pictureChanged) markUnshown(session.pictureUnshown);
     const bool waiting = waitBegins(pictureChanged, session.previousPollFoundNothing);
     if (waiting) presentIfDue(pixels, true, time);  // on the screen before the program waits
     if (waiting || pumpDue(time, session.lastPump)) pumpEvents(time);
@@ -392,7 +435,7 @@ platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictur
 bool paceLine(const std::uint8_t* pixels) {
     Session& session = state.open;
     if (session.window == nullptr || !state.options.linesPerSecond) return true;
-    session.pictureUnshown = true;
+    markUnshown(session.pictureUnshown);
     Duration time = now();
     const PacedLine line = scheduleNextLine(session.pace, time, *state.options.linesPerSecond);
     session.pace = line.schedule;

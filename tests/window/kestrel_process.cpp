@@ -56,14 +56,25 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 void closeOnExec(int descriptor) { fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
 
+// The child's descriptors: the pseudo-terminal's device side, the pipes' writing ends (-1: none).
+struct ChildStreams {
+    int device = -1;
+    int errorWriter = -1;
+    int outputWriter = -1;
+    bool inputClosed = false;
+    bool outputClosed = false;
+};
+
 // In the child, between fork and exec: only async-signal-safe calls, then exec or _exit.
-[[noreturn]] void becomeKestrel(char* const* argv, char* const* envp, const char* directory, int device,
-                                int errorWriter) {
+[[noreturn]] void becomeKestrel(char* const* argv, char* const* envp, const char* directory,
+                                const ChildStreams& streams) {
     setsid();
-    ioctl(device, TIOCSCTTY, 0);
-    dup2(device, STDIN_FILENO);
-    dup2(device, STDOUT_FILENO);
-    dup2(errorWriter, STDERR_FILENO);
+    ioctl(streams.device, TIOCSCTTY, 0);
+    dup2(streams.device, STDIN_FILENO);
+    dup2(streams.outputWriter >= 0 ? streams.outputWriter : streams.device, STDOUT_FILENO);
+    dup2(streams.errorWriter, STDERR_FILENO);
+    if (streams.inputClosed) close(STDIN_FILENO);
+    if (streams.outputClosed) close(STDOUT_FILENO);
     if (*directory && chdir(directory) != 0) _exit(126);
     execve(argv[0], argv, envp);
     _exit(127);
@@ -80,9 +91,14 @@ KestrelProcess::~KestrelProcess() {
     closeIfOpen(terminal);
     closeIfOpen(terminalDevice);
     closeIfOpen(errorPipe);
+    closeIfOpen(outputPipe);
 }
 
 bool KestrelProcess::start(const std::string& program, const LaunchSettings& settings) {
+    if (settings.input == Stream::pipe) {
+        failure = "a pipe is for standard output only";
+        return false;
+    }
     if (openpty(&terminal, &terminalDevice, nullptr, nullptr, nullptr) != 0) {
         failure = std::string("openpty: ") + std::strerror(errno);
         return false;
@@ -99,6 +115,15 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
         failure = std::string("pipe2: ") + std::strerror(errno);
         return false;
     }
+    int outputEnds[2] = {-1, -1};
+    if (settings.output == Stream::pipe && pipe2(outputEnds, O_CLOEXEC) != 0) {
+        failure = std::string("pipe2: ") + std::strerror(errno);
+        close(errorEnds[0]);
+        close(errorEnds[1]);
+        return false;
+    }
+    const ChildStreams streams{terminalDevice, errorEnds[1], outputEnds[1], settings.input == Stream::closed,
+                               settings.output == Stream::closed};
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     std::vector<std::string_view> removed{"NO87", "DISPLAY"};  // the headless reference runs have no NO87
@@ -114,15 +139,17 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
     child = fork();
     if (child < 0) {
         failure = std::string("fork: ") + std::strerror(errno);
-        close(errorEnds[0]);
-        close(errorEnds[1]);
+        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1]}) closeIfOpen(end);
         return false;
     }
-    if (child == 0) becomeKestrel(argv.data(), envp.data(), directory.c_str(), terminalDevice, errorEnds[1]);
+    if (child == 0) becomeKestrel(argv.data(), envp.data(), directory.c_str(), streams);
     close(errorEnds[1]);
+    closeIfOpen(outputEnds[1]);
     errorPipe = errorEnds[0];
+    outputPipe = outputEnds[0];
     makeNonBlocking(terminal);
     makeNonBlocking(errorPipe);
+    if (outputPipe >= 0) makeNonBlocking(outputPipe);
     return true;
 }
 
@@ -157,6 +184,11 @@ void KestrelProcess::type(const std::string& bytes) const {
     if (write(terminal, bytes.data(), bytes.size()) < 0) return;  // the child gone: nothing to type into
 }
 
+void KestrelProcess::closeTerminal() {
+    drain();
+    closeIfOpen(terminal);
+}
+
 TerminalModes KestrelProcess::terminalModes() const {
     termios modes{};
     tcgetattr(terminalDevice, &modes);
@@ -167,6 +199,7 @@ TerminalModes KestrelProcess::terminalModes() const {
 void KestrelProcess::drain() {
     appendAvailable(terminal, written);
     appendAvailable(errorPipe, writtenToError);
+    appendAvailable(outputPipe, writtenToPipe);
 }
 
 const std::string& KestrelProcess::terminalOutput() {
@@ -177,6 +210,16 @@ const std::string& KestrelProcess::terminalOutput() {
 const std::string& KestrelProcess::errorOutput() {
     drain();
     return writtenToError;
+}
+
+const std::string& KestrelProcess::pipedOutput() {
+    drain();
+    return writtenToPipe;
+}
+
+void KestrelProcess::closeOutputPipe() {
+    drain();
+    closeIfOpen(outputPipe);
 }
 
 bool KestrelProcess::waitForTerminalText(const std::string& text, Seconds timeout) {

@@ -1,5 +1,6 @@
-// The real kestrel4 as a child process: a pseudo-terminal as its standard input and output, a pipe
-// for its standard error, and every wait bounded so that a test never hangs.
+// The real kestrel4 as a child process: a pseudo-terminal as its standard input and output (or a
+// pipe, or nothing, in their place), a pipe for its standard error, and every wait bounded so that
+// a test never hangs.
 #pragma once
 
 #include <sys/types.h>
@@ -17,10 +18,16 @@ namespace window_testing {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
+// Where a standard descriptor of the child leads. The pseudo-terminal stays its controlling
+// terminal whatever these say.
+enum class Stream { terminal, pipe, closed };  // pipe: for standard output only
+
 struct LaunchSettings {
     std::vector<std::string> arguments;       // after the program name
     std::filesystem::path workingDirectory;   // empty: the test's own
     std::string display;                      // empty: none (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER unset)
+    Stream input = Stream::terminal;
+    Stream output = Stream::terminal;
 };
 
 // The terminal settings that a program may change and must give back.
@@ -47,12 +54,20 @@ public:
     void sendSignal(int signal) const;
     // Bytes typed into the terminal, as a user at the keyboard would.
     void type(const std::string& bytes) const;
+    // Closes the terminal's controlling side, as a terminal window that goes away does: the child
+    // is sent SIGHUP, and the terminal's settings can no longer be read.
+    void closeTerminal();
+    bool terminalOpen() const { return terminal >= 0; }
     TerminalModes terminalModes() const;
     const TerminalModes& modesAtStart() const { return startModes; }
 
     // Everything the child wrote so far; reading also keeps its writes from ever blocking.
     const std::string& terminalOutput();
     const std::string& errorOutput();
+    // What the child wrote into the pipe of Stream::pipe until `closeOutputPipe`, which makes every
+    // later write of the child fail with EPIPE.
+    const std::string& pipedOutput();
+    void closeOutputPipe();
     // Waits until the terminal output contains `text`; false after `timeout` or the child's end.
     bool waitForTerminalText(const std::string& text, Seconds timeout);
 
@@ -68,9 +83,10 @@ private:
     int terminal = -1;        // the pseudo-terminal's controlling side
     int terminalDevice = -1;  // its device side, kept open to read the settings after the child ends
     int errorPipe = -1;
+    int outputPipe = -1;      // the reading end, for Stream::pipe
     std::optional<int> exitStatus;
     TerminalModes startModes;
-    std::string written, writtenToError, failure;
+    std::string written, writtenToError, writtenToPipe, failure;
 };
 
 // Polls `condition` every few milliseconds until it holds or `timeout` passes.

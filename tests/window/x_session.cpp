@@ -90,8 +90,11 @@ XSession::XSession(const std::string& displayName) {
     xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
 }
 
-XSession::~XSession() {
+XSession::~XSession() { disconnect(); }
+
+void XSession::disconnect() {
     if (display) XCloseDisplay(display);
+    display = nullptr;
 }
 
 std::optional<XWindowId> XSession::findWindow(const std::string& title, pid_t pid) {

@@ -38,6 +38,9 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool connected() const { return display != nullptr; }
+    // Closes the connection now, while the server still answers: Xlib ends the whole test process
+    // when it finds its server gone. Nothing else may be asked afterwards.
+    void disconnect();
     bool hasXTest() const { return xtest; }
 
     // The visible top-level window titled `title` that belongs to `pid` (by _NET_WM_PID, where set).

@@ -1,0 +1,34 @@
+// An X server of a test's own, on a display that Xvfb picks itself, for the tests that kill it:
+// the suite's shared server must outlive them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace window_testing {
+
+class XServerProcess {
+public:
+    XServerProcess() = default;
+    XServerProcess(const XServerProcess&) = delete;
+    XServerProcess& operator=(const XServerProcess&) = delete;
+    ~XServerProcess();  // stops a server still running
+
+    // Starts Xvfb and waits until it takes connections; false with `error()` set when it does not.
+    bool start();
+    // ":N" once started, else empty.
+    const std::string& display() const { return name; }
+    // Sends `signal` and waits for the server's end; leaves no socket file behind.
+    void kill(int signal);
+    const std::string& error() const { return failure; }
+
+private:
+    pid_t server = -1;
+    int number = -1;
+    std::optional<ino_t> socket;  // the inode of its socket file, /tmp/.X11-unix/XN
+    std::string name, failure;
+};
+
+}  // namespace window_testing
