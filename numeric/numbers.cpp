@@ -1,6 +1,7 @@
-// Conversions between integers and numbers, the loop comparison and the checked arithmetic.
-// Rounding and range checks are done here, in plain comparisons: no floating-point trap is ever
-// enabled and the rounding mode is never changed (switching it costs far more than the rounding).
+// The conversions from numbers to integers and the checked division; the other operations are
+// inline in the header. Rounding and range checks are done in plain comparisons: no
+// floating-point trap is ever enabled and the rounding mode is never changed (switching it costs
+// far more than the rounding).
 #include "numeric/numbers.h"
 
 #include <cmath>
@@ -18,22 +19,16 @@ std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, std
     if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half))
         runtime::raiseRunTimeError(runtime::overflow, where);
     const Number below = floorOf(value);
-    const Number fraction = value - below;      // exact: 0 <= fraction < 1
-    std::int64_t rounded = std::llrint(below);  // exact in any rounding mode: it is integral
+    const Number fraction = value - below;  // exact: 0 <= fraction < 1
+    // Integral and within 2^31 + 1: exact as a double, whose truncation is one instruction (a
+    // number's own takes a library call or a change of the x87 control word).
+    std::int64_t rounded = static_cast<std::int64_t>(static_cast<double>(below));
     if (fraction > half || (fraction == half && rounded % 2 != 0)) ++rounded;
     if (rounded < low || rounded > high) runtime::raiseRunTimeError(runtime::overflow, where);
     return rounded;
 }
 
-// A result that is not finite is an overflow of the format or an invalid operation.
-Number checked(Number result, std::source_location where) {
-    if (!std::isfinite(result)) runtime::raiseRunTimeError(runtime::overflow, where);
-    return result;
-}
-
 }  // namespace
-
-Number fromInteger(Integer value) { return value; }
 
 Integer toInteger(Number value, std::source_location where) {
     return static_cast<Integer>(roundInRange(value, INT16_MIN, INT16_MAX, where));
@@ -42,25 +37,6 @@ Integer toInteger(Number value, std::source_location where) {
 LongInteger toLongInteger(Number value, std::source_location where) {
     return static_cast<LongInteger>(roundInRange(value, INT32_MIN, INT32_MAX, where));
 }
-
-// Whatever the rounding mode, rint lands on an integer less than 1 away from `value`, and one
-// step down when it lies above: the floor, with the mode left alone.
-Number floorOf(Number value) {
-    const Number nearby = std::rint(value);
-    return nearby > value ? nearby - 1 : nearby;
-}
-
-Comparison compareNumbers(Number a, Number b) {
-    if (a < b) return Comparison::less;
-    if (a == b) return Comparison::equal;
-    return Comparison::greater;
-}
-
-Number add(Number a, Number b, std::source_location where) { return checked(a + b, where); }
-
-Number subtract(Number a, Number b, std::source_location where) { return checked(a - b, where); }
-
-Number multiply(Number a, Number b, std::source_location where) { return checked(a * b, where); }
 
 Number divide(Number a, Number b, std::source_location where) {
     // 0 / 0 is invalid (error 6, below); any other finite dividend over zero is error 11.

@@ -1,0 +1,244 @@
+// kestrel_desktop_bench, figures 6 to 8: kestrel4 and the minimal SDL program as processes with
+// windows on the X server that DISPLAY names (scripts/bench starts Xvfb). The CPU that kestrel4
+// uses while it waits at a prompt; the peak resident size of both; and the time from a key press
+// (through XTEST) to the finished picture on the screen (read back with XGetImage). Prints one
+// "figure NAME VALUE UNIT" line per result, medians over the repetitions.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/recorded_run.h"
+#include "bench/window_reader.h"
+#include "tests/window/kestrel_process.h"
+#include "tests/window/x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using bench::Picture;
+using window_testing::Clock;
+using window_testing::KestrelProcess;
+using window_testing::Seconds;
+using window_testing::XWindowId;
+
+constexpr const char* kestrelTitle = "KESTREL4";
+constexpr const char* minimalTitle = "minimal SDL window";
+constexpr Seconds windowTimeout{15};
+constexpr Seconds pictureTimeout{5};
+constexpr auto settle = 300ms;  // after the window shows its first picture: the program is in its wait
+const window_testing::KeyStroke keyA{"a", {}};
+
+struct Desktop {
+    std::string display;
+    window_testing::XSession keyboard;  // finds windows, types keys
+    bench::WindowReader reader;         // reads them back
+    explicit Desktop(const std::string& name) : display(name), keyboard(name), reader(name) {}
+};
+
+struct Programs {
+    std::string kestrel, minimal, frameFile;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of a process in nanoseconds, from the scheduler's own count.
+double cpuNanoseconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double onCpu = -1;
+    schedstat >> onCpu;
+    return onCpu;
+}
+
+// The peak resident set size (VmHWM), in kB.
+double peakResidentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) != 0) continue;
+        std::istringstream fields(line.substr(6));
+        double kilobytes = -1;
+        fields >> kilobytes;
+        return kilobytes;
+    }
+    return -1;
+}
+
+// A program running with its window mapped; ended with SIGTERM when dropped.
+class Launched {
+public:
+    Launched(Desktop& on, const std::string& program, std::vector<std::string> arguments, const char* title)
+        : desktop(on) {
+        if (!process.start(program, {std::move(arguments), {}, desktop.display})) fail(process.error());
+        window_testing::waitUntil([&] {
+            window = desktop.keyboard.findWindow(title, process.pid());
+            return window || !process.running();
+        }, windowTimeout);
+        if (!window) fail(std::string("no window titled ") + title + "; error output: " + process.errorOutput());
+    }
+    ~Launched() {
+        process.sendSignal(SIGTERM);
+        process.waitForExit(pictureTimeout);
+    }
+    Launched(const Launched&) = delete;
+    Launched& operator=(const Launched&) = delete;
+
+    pid_t pid() const { return process.pid(); }
+
+    void waitToShow(const Picture& picture, const char* what) {
+        if (!window_testing::waitUntil([&] { return desktop.reader.shows(*window, picture); }, pictureTimeout))
+            fail(std::string("the window never showed ") + what);
+    }
+
+    // Milliseconds from the key press to the first look that finds `picture` on the screen.
+    double keyToPicture(const Picture& picture) {
+        const Clock::time_point pressed = Clock::now();
+        desktop.keyboard.pressKey(keyA);
+        while (!desktop.reader.shows(*window, picture))
+            if (millisecondsSince(pressed) > 1000 * pictureTimeout.count()) fail("the picture never came");
+        return millisecondsSince(pressed);
+    }
+
+    void press() { desktop.keyboard.pressKey(keyA); }
+
+private:
+    [[noreturn]] static void fail(const std::string& why) {
+        std::fprintf(stderr, "kestrel_desktop_bench: %s\n", why.c_str());
+        std::exit(1);
+    }
+
+    Desktop& desktop;
+    KestrelProcess process;
+    std::optional<XWindowId> window;
+};
+
+const Picture& pictureAt(bench::Wait wait) { return bench::recordedRun().pictures[wait]; }
+const Picture blackPicture(640 * 480, 0);
+
+void figure(const char* name, double value, const char* unit) { std::printf("figure %s %.4g %s\n", name, value, unit); }
+
+// Figure 6: five seconds at the first prompt.
+void measureIdle(Desktop& desktop, const Programs& programs) {
+    Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
+    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+    std::this_thread::sleep_for(settle);
+    const double cpuBefore = cpuNanoseconds(kestrel.pid());
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(5s);
+    const double cpu = cpuNanoseconds(kestrel.pid()) - cpuBefore;
+    const double elapsed = millisecondsSince(start) * 1e6;
+    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt after the wait");
+    figure("idle-cpu-percent", 100 * cpu / elapsed, "%");
+}
+
+// Figure 7: kestrel4 at its final prompt, after the whole run; the minimal program after its one
+// present, and once more after it showed a frame through a texture, as kestrel4 shows its picture.
+void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) {
+    std::vector<double> kestrelPeaks, minimalPeaks, texturedPeaks;
+    for (int i = 0; i < repetitions; ++i) {
+        {
+            Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
+            kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+            kestrel.press();
+            kestrel.waitToShow(pictureAt(bench::patternPrompt), "the pattern prompt");
+            kestrel.press();
+            kestrel.waitToShow(pictureAt(bench::finalPrompt), "the final prompt");
+            std::this_thread::sleep_for(settle);
+            kestrelPeaks.push_back(peakResidentKilobytes(kestrel.pid()) / 1024);
+        }
+        {
+            Launched minimal(desktop, programs.minimal, {}, minimalTitle);
+            minimal.waitToShow(blackPicture, "its black frame");
+            std::this_thread::sleep_for(settle);
+            minimalPeaks.push_back(peakResidentKilobytes(minimal.pid()) / 1024);
+        }
+        // Not a goal's figure: what showing a picture through a texture costs the same program.
+        Launched textured(desktop, programs.minimal, {"--frame", programs.frameFile}, minimalTitle);
+        textured.waitToShow(blackPicture, "its black frame");
+        textured.press();
+        textured.waitToShow(pictureAt(bench::patternPrompt), "its frame");
+        std::this_thread::sleep_for(settle);
+        texturedPeaks.push_back(peakResidentKilobytes(textured.pid()) / 1024);
+    }
+    figure("kestrel4-peak-rss", median(kestrelPeaks), "MiB");
+    figure("minimal-peak-rss", median(minimalPeaks), "MiB");
+    figure("minimal-textured-peak-rss", median(texturedPeaks), "MiB");
+}
+
+// Figure 8: each repetition a fresh process of each, in turn, so that drift in the machine's load
+// falls on both alike.
+void measureLatency(Desktop& desktop, const Programs& programs, int repetitions) {
+    std::vector<double> kestrelTimes, minimalTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        {
+            Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
+            kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+            std::this_thread::sleep_for(settle);
+            kestrelTimes.push_back(kestrel.keyToPicture(pictureAt(bench::patternPrompt)));
+        }
+        Launched minimal(desktop, programs.minimal, {"--frame", programs.frameFile}, minimalTitle);
+        minimal.waitToShow(blackPicture, "its black frame");
+        std::this_thread::sleep_for(settle);
+        minimalTimes.push_back(minimal.keyToPicture(pictureAt(bench::patternPrompt)));
+    }
+    figure("kestrel4-key-to-triangle", median(kestrelTimes), "ms");
+    figure("minimal-key-to-frame", median(minimalTimes), "ms");
+
+    // How finely a look resolves those times: one XGetImage and comparison.
+    Launched minimal(desktop, programs.minimal, {}, minimalTitle);
+    minimal.waitToShow(blackPicture, "its black frame");
+    std::vector<double> looks;
+    for (int i = 0; i < 50; ++i) {
+        const Clock::time_point start = Clock::now();
+        minimal.waitToShow(blackPicture, "its black frame");
+        looks.push_back(millisecondsSince(start));
+    }
+    figure("window-look", median(looks), "ms");
+}
+
+void writeFrame(const std::string& path, const Picture& picture) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repetitions = 9;
+    if (argc == 3 && std::string(argv[1]) == "--repetitions") repetitions = std::max(1, std::atoi(argv[2]));
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "kestrel_desktop_bench: DISPLAY names no X server (scripts/bench starts Xvfb)\n");
+        return 1;
+    }
+    Desktop desktop(display);
+    if (!desktop.keyboard.connected() || !desktop.keyboard.hasXTest() || !desktop.reader.connected()) {
+        std::fprintf(stderr, "kestrel_desktop_bench: no X server with XTEST on %s\n", display);
+        return 1;
+    }
+    desktop.keyboard.setNumLock(false);
+    // The minimal program's frame goes into the working directory (scripts/bench: its results).
+    const Programs programs{KESTREL4_PROGRAM, MINIMAL_PROGRAM, "minimal-frame.indices"};
+    writeFrame(programs.frameFile, pictureAt(bench::patternPrompt));
+
+    measureIdle(desktop, programs);
+    measureMemory(desktop, programs, 3);
+    measureLatency(desktop, programs, repetitions);
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Figure 4 and the headless half of figure 5: a whole headless run from start-up to the last key
+// (text, generator, recursion, lines, waits), and the triangle stage alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "app/figures.h"
+#include "bench/checks.h"
+#include "bench/picture_check.h"
+#include "bench/recorded_run.h"
+#include "bench/triangle_stage.h"
+#include "numeric/random.h"
+#include "runtime/startup/startup.h"
+
+namespace bench {
+namespace {
+
+void WholeRunHeadless(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        headless::resetSession(wholeRunScript());  // frees the previous run's pictures
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runtime::runProgram());
+    }
+}
+
+// The stage starts where the first prompt's wait left it; the polls find no key.
+void TriangleStageHeadless(benchmark::State& state) {
+    headless::resetSession({});
+    if (!enterGraphicsMode()) {
+        state.SkipWithError("the headless platform gave no display");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetForTriangleStage();
+        state.ResumeTiming();
+        if (!runTriangleStage()) state.SkipWithError("the stage ended the run");
+    }
+}
+
+// The colour draw of every line of a run, alone: one random value through the checked
+// arithmetic and conversions of the numeric room, as randomColor makes it.
+void ColourDraws(benchmark::State& state) {
+    const std::size_t draws = recordedRun().lines.size();
+    for (auto _ : state) {
+        numeric::resetRandom();
+        for (std::size_t i = 0; i < draws; ++i) benchmark::DoNotOptimize(app::randomColor(15, 1));
+    }
+}
+
+BENCHMARK(WholeRunHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColourDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(TriangleStageHeadless)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+bool checkWholeRun() {
+    headless::resetSession(wholeRunScript());
+    const int exitCode = runtime::runProgram();
+    const headless::Session& run = headless::session();
+    if (exitCode != 0 || run.picturesAtWaits.size() != 3) {
+        std::fprintf(stderr, "the whole run ended with %d after %zu waits and %d polls\n", exitCode,
+                     run.picturesAtWaits.size(), run.polls);
+        return false;
+    }
+    if (!picturesMatch(recordedRun().pictures[finalPrompt], run.picturesAtWaits[finalPrompt], {}, "whole-run-picture"))
+        return false;
+    std::printf("check: a whole run ends with exit code 0 after its three waits and %d polls, with the final picture\n",
+                run.polls);
+
+    headless::resetSession({});
+    const StageCount stage = enterGraphicsMode() ? countTriangleStage() : StageCount{};
+    std::printf("check: the triangle stage alone draws %zu lines and polls %zu times\n", stage.lines, stage.polls);
+    constexpr std::size_t pollsOfTheStage = 4008;  // one per drawn triangle
+    return stage.lines == recordedRun().triangleLines && stage.polls == pollsOfTheStage;
+}
+
+}  // namespace bench
