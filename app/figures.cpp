@@ -40,8 +40,9 @@ Single stopFlagFor(const Point& p1, const Point& p2, const Point& p3) {
     return flag;
 }
 
-// The invocation goes on while the complement of the flag, as a long integer, is not zero.
-bool goesOn(Single stopFlag) { return ~numeric::toLongInteger(stopFlag) != 0; }
+// The invocation goes on while the complement of the flag, as a long integer, is not zero. The
+// flag is a single, so its own conversion serves: the same result, without the working precision.
+bool goesOn(Single stopFlag) { return ~numeric::singleToLongInteger(stopFlag) != 0; }
 
 Single asSingle(std::int16_t value) { return static_cast<Single>(numeric::fromInteger(value)); }
 
