@@ -15,11 +15,7 @@ RunState state;
 constexpr std::uint16_t firstEntryWithoutIn = 0x9400;
 constexpr std::uint16_t firstStartupError = 0x9800;
 
-void write(std::string_view text) {
-    platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-void writeLineEnd() { write("\r\n"); }
+void writeLineEnd() { writeOutput("\r\n"); }
 
 std::string hexWord(std::uint16_t value) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -32,7 +28,7 @@ std::string hexWord(std::uint16_t value) {
 // The "Hit any key to return to system" prompt, only for a console at both ends.
 void promptBeforeReturn() {
     writeLineEnd();
-    write(lookupMessage(hitAnyKeyToReturn));
+    writeOutput(lookupMessage(hitAnyKeyToReturn));
     // A short pause (a busy loop of 200 × 1000 counts), so that a key still held from before the
     // error is not taken as the answer.
     [[maybe_unused]] volatile int sink = 0;
@@ -67,6 +63,10 @@ std::uint16_t hashName(std::string_view name) {
 
 RunState& runState() { return state; }
 
+void writeOutput(std::string_view text) {
+    platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 void resetRunState() { state = RunState{}; }
 
 ReportLocation locationOf(std::source_location where) {
@@ -83,14 +83,14 @@ void endProgram() {
 void raiseRunTimeError(std::uint16_t number, std::source_location where) {
     state.errorNumber = number;
     writeLineEnd();
-    write(lookupMessage(entryForError(number)));
-    if (number < firstEntryWithoutIn) write(lookupMessage(inPiece));
+    writeOutput(lookupMessage(entryForError(number)));
+    if (number < firstEntryWithoutIn) writeOutput(lookupMessage(inPiece));
     if (number < firstStartupError) {
         const ReportLocation location = locationOf(where);
-        write(lookupMessage(modulePiece));
-        write(moduleName);
-        write(lookupMessage(atAddressPiece));
-        write(hexWord(location.segment) + ":" + hexWord(location.offset));
+        writeOutput(lookupMessage(modulePiece));
+        writeOutput(moduleName);
+        writeOutput(lookupMessage(atAddressPiece));
+        writeOutput(hexWord(location.segment) + ":" + hexWord(location.offset));
     }
     writeLineEnd();
     finishRun();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 
 namespace runtime {
 
@@ -47,6 +48,9 @@ struct RunEnded {
 // their caller so that the report points at the program's call, not into the service.
 [[noreturn]] void raiseRunTimeError(std::uint16_t number,
                                     std::source_location where = std::source_location::current());
+
+// Writes text to standard output as its bytes.
+void writeOutput(std::string_view text);
 
 // The location printed after " at address ": a 16-bit hash of the source file's name, a colon and
 // the line, each as four uppercase hexadecimal digits.

@@ -26,8 +26,7 @@ bool hostOlderThan(platform::HostVersion version, int major, int minor) {
 void writeNo87Text() {
     const std::optional<std::string> text = numeric::no87Text(platform::environmentEntries());
     if (!text) return;
-    const std::string line = *text + "\r\n";
-    platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    writeOutput(*text + "\r\n");
 }
 
 void resetRunObjects() {
