@@ -3,6 +3,8 @@ function(kestrel_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+  # Nothing reads errno after a math function, so lrint can be the one instruction it is.
+  target_compile_options(${target} PRIVATE -fno-math-errno)
   if(KESTREL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                              -fno-omit-frame-pointer)

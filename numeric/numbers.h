@@ -2,7 +2,6 @@
 // arithmetic of the numeric environment.
 #pragma once
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <source_location>
@@ -14,44 +13,47 @@ namespace numeric {
 using Single = float;                // the form of stored floating-point values
 using Integer = std::int16_t;
 using LongInteger = std::int32_t;
-// The working precision of expressions: a 64-bit significand where the machine has one.
-#if LDBL_MANT_DIG >= 64
-using Number = long double;
-#else
+// The working precision of expressions. Double precision holds every value that the system
+// forms exactly, so it gives the same results as a 64-bit significand, and its conversions and
+// roundings are single instructions rather than the x87 unit's slow ones.
 using Number = double;
-#endif
 
 enum class Comparison : std::int8_t { less, equal, greater };
 
 // The exact value of an integer.
 inline Number fromInteger(Integer value) { return value; }
+// Rounding and range checks are plain comparisons and conversions: no floating-point trap is
+// ever enabled, and the rounding mode, to nearest with ties to even, is never changed, so the
+// rounding conversion (lrint) rounds as the environment does.
+
 // Round to nearest, ties to even; out of range (NaN and infinities included): error 6, no result.
-Integer toInteger(Number value, std::source_location where = std::source_location::current());
-LongInteger toLongInteger(Number value, std::source_location where = std::source_location::current());
-// toLongInteger for a value that is a single: the same result and the same error, computed in
-// the single's own precision, which holds its fraction exactly. Inline, as the line service
-// converts four coordinates per line with it.
+// The test on the unrounded value comes first, so that the conversion only ever sees values that
+// fit; NaN fails it as every comparison with NaN is false.
+inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, std::source_location where) {
+    const Number half = 0.5;
+    if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half)) [[unlikely]]
+        runtime::raiseRunTimeError(runtime::overflow, where);
+    const long rounded = std::lrint(value);
+    if (rounded < low || rounded > high) [[unlikely]]
+        runtime::raiseRunTimeError(runtime::overflow, where);
+    return rounded;
+}
+inline Integer toInteger(Number value, std::source_location where = std::source_location::current()) {
+    return static_cast<Integer>(roundInRange(value, INT16_MIN, INT16_MAX, where));
+}
+inline LongInteger toLongInteger(Number value, std::source_location where = std::source_location::current()) {
+    return static_cast<LongInteger>(roundInRange(value, INT32_MIN, INT32_MAX, where));
+}
+// toLongInteger for a value that is a single: the same result and the same error, without
+// widening it first. The line service converts four coordinates per line with it.
 inline LongInteger singleToLongInteger(Single value, std::source_location where = std::source_location::current()) {
     // Singles from -2^31 up to, not including, 2^31 round into range, all others out of it.
     if (!(value >= -2147483648.0F && value < 2147483648.0F)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
-    LongInteger truncated = static_cast<LongInteger>(value);
-    // Exact: below 2^23 in magnitude the truncated value is exact as a single, above it the
-    // single is integral.
-    const Single fraction = value - static_cast<Single>(truncated);
-    // Combined without branches: which way a fraction goes follows no pattern worth predicting.
-    const bool odd = (truncated & 1) != 0;
-    const bool up = (fraction > 0.5F) | ((fraction == 0.5F) & odd);
-    const bool down = (fraction < -0.5F) | ((fraction == -0.5F) & odd);
-    return truncated + static_cast<LongInteger>(up) - static_cast<LongInteger>(down);
+    return static_cast<LongInteger>(std::lrint(value));
 }
-// The greatest integral value not above `value`; stays a number, no range limit. Whatever the
-// rounding mode, rint lands on an integer less than 1 away from `value`, and one step down when
-// it lies above: the floor, with the mode left alone.
-inline Number floorOf(Number value) {
-    const Number nearby = std::rint(value);
-    return nearby > value ? nearby - 1 : nearby;
-}
+// The greatest integral value not above `value`; stays a number, no range limit.
+inline Number floorOf(Number value) { return std::floor(value); }
 // Less, equal or greater; an operand that is not a number compares greater, so a counting loop
 // given one ends rather than running on.
 inline Comparison compareNumbers(Number a, Number b) {

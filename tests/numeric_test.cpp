@@ -218,18 +218,18 @@ constexpr Number infinity = std::numeric_limits<Number>::infinity();
 constexpr Number notANumber = std::numeric_limits<Number>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToIntegerCase,
-                         ::testing::Values(ConversionCase{"TwoAndAHalf", 2.5L, 2, false},
-                                           ConversionCase{"ThreeAndAHalf", 3.5L, 4, false},
-                                           ConversionCase{"MinusTwoAndAHalf", -2.5L, -2, false},
-                                           ConversionCase{"MinusHalf", -0.5L, 0, false},
-                                           ConversionCase{"JustAboveHalf", 0.5000001L, 1, false},
-                                           ConversionCase{"JustBelowHalf", 1.4999999L, 1, false},
-                                           ConversionCase{"LowestHalfRoundsToEven", -32768.5L, -32768, false},
-                                           ConversionCase{"Highest", 32767.4999L, 32767, false},
-                                           ConversionCase{"HighestHalfRoundsOut", 32767.5L, 0, true},
-                                           ConversionCase{"BelowLowest", -32769.0L, 0, true},
-                                           ConversionCase{"JustBelowLowestHalf", -32768.5001L, 0, true},
-                                           ConversionCase{"Huge", 1e30L, 0, true},
+                         ::testing::Values(ConversionCase{"TwoAndAHalf", 2.5, 2, false},
+                                           ConversionCase{"ThreeAndAHalf", 3.5, 4, false},
+                                           ConversionCase{"MinusTwoAndAHalf", -2.5, -2, false},
+                                           ConversionCase{"MinusHalf", -0.5, 0, false},
+                                           ConversionCase{"JustAboveHalf", 0.5000001, 1, false},
+                                           ConversionCase{"JustBelowHalf", 1.4999999, 1, false},
+                                           ConversionCase{"LowestHalfRoundsToEven", -32768.5, -32768, false},
+                                           ConversionCase{"Highest", 32767.4999, 32767, false},
+                                           ConversionCase{"HighestHalfRoundsOut", 32767.5, 0, true},
+                                           ConversionCase{"BelowLowest", -32769.0, 0, true},
+                                           ConversionCase{"JustBelowLowestHalf", -32768.5001, 0, true},
+                                           ConversionCase{"Huge", 1e30, 0, true},
                                            ConversionCase{"NotANumber", notANumber, 0, true},
                                            ConversionCase{"PlusInfinity", infinity, 0, true},
                                            ConversionCase{"MinusInfinity", -infinity, 0, true}),
@@ -247,15 +247,15 @@ TEST_P(ToLongIntegerCase, RoundsHalvesToEvenWithinThirtyTwoBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToLongIntegerCase,
-                         ::testing::Values(ConversionCase{"StopFlag", -1.0L, -1, false},
-                                           ConversionCase{"Zero", 0.0L, 0, false},
-                                           ConversionCase{"HalfToEven", 160.5L, 160, false},
-                                           ConversionCase{"BeyondSixteenBits", 40000.0L, 40000, false},
-                                           ConversionCase{"LowestHalfRoundsToEven", -2147483648.5L, INT32_MIN, false},
-                                           ConversionCase{"Highest", 2147483647.25L, INT32_MAX, false},
-                                           ConversionCase{"HighestHalfRoundsOut", 2147483647.5L, 0, true},
-                                           ConversionCase{"TwoToThe31", 2147483648.0L, 0, true},
-                                           ConversionCase{"JustBelowLowestHalf", -2147483648.75L, 0, true},
+                         ::testing::Values(ConversionCase{"StopFlag", -1.0, -1, false},
+                                           ConversionCase{"Zero", 0.0, 0, false},
+                                           ConversionCase{"HalfToEven", 160.5, 160, false},
+                                           ConversionCase{"BeyondSixteenBits", 40000.0, 40000, false},
+                                           ConversionCase{"LowestHalfRoundsToEven", -2147483648.5, INT32_MIN, false},
+                                           ConversionCase{"Highest", 2147483647.25, INT32_MAX, false},
+                                           ConversionCase{"HighestHalfRoundsOut", 2147483647.5, 0, true},
+                                           ConversionCase{"TwoToThe31", 2147483648.0, 0, true},
+                                           ConversionCase{"JustBelowLowestHalf", -2147483648.75, 0, true},
                                            ConversionCase{"NotANumber", notANumber, 0, true},
                                            ConversionCase{"MinusInfinity", -infinity, 0, true}),
                          caseName<ConversionCase>);
@@ -290,7 +290,7 @@ TEST_F(Numeric, SingleConversionAgreesWithTheGeneralOne) {
 
 TEST_F(Numeric, FailedConversionReportsAtTheCallersStatement) {
     const std::source_location here = std::source_location::current();
-    runEndOf([&] { numeric::toInteger(1e6L, here); });
+    runEndOf([&] { numeric::toInteger(1e6, here); });
     const runtime::ReportLocation location = runtime::locationOf(here);
     char expected[16];
     std::snprintf(expected, sizeof expected, "%04X:%04X", location.segment, location.offset);
@@ -298,12 +298,12 @@ TEST_F(Numeric, FailedConversionReportsAtTheCallersStatement) {
 }
 
 TEST_F(Numeric, FloorRoundsDownAndKeepsTheRoundingMode) {
-    EXPECT_EQ(numeric::floorOf(-0.5L), -1.0L);
-    EXPECT_EQ(numeric::floorOf(-2.0L), -2.0L);
-    const Number largest = 0.999999940395355224609375L;
-    EXPECT_EQ(numeric::floorOf(largest), 0.0L);
-    EXPECT_EQ(numeric::floorOf(largest * 15), 14.0L);
-    EXPECT_EQ(numeric::floorOf(1e30L), 1e30L);  // no range limit, stays a number
+    EXPECT_EQ(numeric::floorOf(-0.5), -1.0);
+    EXPECT_EQ(numeric::floorOf(-2.0), -2.0);
+    const Number largest = 0.999999940395355224609375;
+    EXPECT_EQ(numeric::floorOf(largest), 0.0);
+    EXPECT_EQ(numeric::floorOf(largest * 15), 14.0);
+    EXPECT_EQ(numeric::floorOf(1e30), 1e30);  // no range limit, stays a number
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
@@ -316,8 +316,8 @@ TEST_F(Numeric, FromIntegerIsExact) {
 
 TEST_F(Numeric, CompareAnswersLessEqualGreater) {
     EXPECT_EQ(numeric::compareNumbers(460, 460), numeric::Comparison::equal);
-    EXPECT_EQ(numeric::compareNumbers(459.5L, 460), numeric::Comparison::less);
-    EXPECT_EQ(numeric::compareNumbers(460.5L, 460), numeric::Comparison::greater);
+    EXPECT_EQ(numeric::compareNumbers(459.5, 460), numeric::Comparison::less);
+    EXPECT_EQ(numeric::compareNumbers(460.5, 460), numeric::Comparison::greater);
     EXPECT_EQ(numeric::compareNumbers(notANumber, 0), numeric::Comparison::greater);
 }
 
@@ -358,7 +358,7 @@ TEST_F(Numeric, UnderflowAndInexactResultsAreNoError) {
     EXPECT_GT(numeric::divide(smallest, 4), 0);  // a denormal result
     EXPECT_EQ(numeric::multiply(smallest, smallest), 0);
     EXPECT_EQ(numeric::divide(1, 3) * 3, 1);
-    EXPECT_EQ(numeric::add(0.5L, 0.25L), 0.75L);
+    EXPECT_EQ(numeric::add(0.5, 0.25), 0.75);
     EXPECT_EQ(runtime::runState().errorNumber, 0);
 }
 
