@@ -170,12 +170,6 @@ bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t 
     return drawSegment(screen, clipLine(from, to, where), color, pattern);
 }
 
-PixelPoint toPixelPoint(const LinePoint& point, std::source_location where) {
-    if (!point.isSingle) return {point.x, point.y};
-    const std::int16_t x = toPixelCoordinate(point.singleX, where);
-    return {x, toPixelCoordinate(point.singleY, where)};
-}
-
 std::uint8_t lineColor(const Screen& screen, int color) {
     if (color == currentColorArgument) return screen.currentColor;
     const int lowByte = color & 0xFF;
@@ -192,11 +186,6 @@ void recordLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
 }
 
 }  // namespace
-
-std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where) {
-    // The low 16 bits, read as a signed value: 40000 becomes -25536.
-    return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
-}
 
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q, std::source_location where) {
     if (onScreen(p) && onScreen(q)) return Segment{p, q};  // the common case, ahead of the loop
@@ -226,13 +215,8 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     stepLine(a, b, [=](int offset) { pixels[offset] = color; });
 }
 
-void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second, int color, int lineStyle, int shape,
-              std::source_location where) {
-    // The order of the checks is part of the interface: the first end point is converted before
-    // the mode is checked, the second after it.
-    const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
-    if (screen.mode != graphicsMode) raiseRunTimeError(runtime::illegalFunctionCall, where);
-    const PixelPoint to = toPixelPoint(second, where);
+void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                   std::source_location where) {
     if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
 
     const std::uint8_t lineColorIndex = lineColor(screen, color);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "numeric/numbers.h"
+#include "runtime/run_end.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -25,19 +26,41 @@ inline constexpr int currentColorArgument = -1;
 inline constexpr int solidLineStyle = -1;
 enum LineShape : int { lineShape = 0, rectangleOutline = 1, filledRectangle = 2 };
 
+// A single coordinate as a pixel: rounded to nearest (ties to even) as a long integer, low 16
+// bits kept, so 40000 becomes -25536.
+inline std::int16_t toPixelCoordinate(numeric::Single value,
+                                      std::source_location where = std::source_location::current()) {
+    return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
+}
+
+inline PixelPoint toPixelPoint(const LinePoint& point, std::source_location where) {
+    if (!point.isSingle) return {point.x, point.y};
+    const std::int16_t x = toPixelCoordinate(point.singleX, where);
+    return {x, toPixelCoordinate(point.singleY, where)};
+}
+
+// drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
+void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                   std::source_location where);
+
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
 // a 16-bit pattern, bit 15 for the first pixel in drawing order. A rectangle outline walks its
 // edges from `first` along its row, to `second`, along that row and back, the pattern running on
 // from edge to edge. Errors: 5 in text mode or for a shape other than 0..2, 6 for a coordinate or
 // a clipping quotient out of range; a failed call leaves the screen as it was.
-void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
-              int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
-              std::source_location where = std::source_location::current());
-
-// A single coordinate as a pixel: rounded to nearest (ties to even) as a long integer, low 16
-// bits kept.
-std::int16_t toPixelCoordinate(numeric::Single value, std::source_location where = std::source_location::current());
+// Inline, so that the end points reach the conversions in registers: the figures draw 18,191
+// lines, and passing them through memory cost as much as converting them.
+inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
+                     int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
+                     std::source_location where = std::source_location::current()) {
+    // The order of the checks is part of the interface: the first end point is converted before
+    // the mode is checked, the second after it.
+    const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
+    if (screen.mode != graphicsMode) [[unlikely]]
+        runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
+    drawPixelLine(screen, from, toPixelPoint(second, where), color, lineStyle, shape, where);
+}
 
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
 // the line lies wholly beyond one edge. The pair comes back in the order the clipping left it.
