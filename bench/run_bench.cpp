@@ -2,6 +2,8 @@
 // (text, generator, recursion, lines, waits), and the triangle stage alone.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/figures.h"
@@ -16,6 +18,11 @@ namespace bench {
 namespace {
 
 void WholeRunHeadless(benchmark::State& state) {
+    // Freed pictures stay mapped from one run to the next, as the screen's own memory does: each
+    // run then times the run, not the kernel handing out fresh pages for its three pictures.
+    constexpr int keepMapped = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, keepMapped);
+    mallopt(M_TRIM_THRESHOLD, keepMapped);
     for (auto _ : state) {
         state.PauseTiming();
         headless::resetSession(wholeRunScript());  // frees the previous run's pictures

@@ -52,8 +52,13 @@ inline LongInteger singleToLongInteger(Single value, std::source_location where 
         runtime::raiseRunTimeError(runtime::overflow, where);
     return static_cast<LongInteger>(std::lrint(value));
 }
-// The greatest integral value not above `value`; stays a number, no range limit.
-inline Number floorOf(Number value) { return std::floor(value); }
+// The greatest integral value not above `value`; stays a number, no range limit. The colour
+// draws floor positive products far below 2^63, which truncation floors in two conversions.
+inline Number floorOf(Number value) {
+    constexpr Number truncatesExactly = 0x1p62;
+    if (value > 0 && value < truncatesExactly) return static_cast<Number>(static_cast<std::int64_t>(value));
+    return std::floor(value);
+}
 // Less, equal or greater; an operand that is not a number compares greater, so a counting loop
 // given one ends rather than running on.
 inline Comparison compareNumbers(Number a, Number b) {

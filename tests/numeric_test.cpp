@@ -304,6 +304,9 @@ TEST_F(Numeric, FloorRoundsDownAndKeepsTheRoundingMode) {
     EXPECT_EQ(numeric::floorOf(largest), 0.0);
     EXPECT_EQ(numeric::floorOf(largest * 15), 14.0);
     EXPECT_EQ(numeric::floorOf(1e30), 1e30);  // no range limit, stays a number
+    EXPECT_EQ(numeric::floorOf(7.999999), 7.0);
+    EXPECT_EQ(numeric::floorOf(0x1p61 + 512), 0x1p61 + 512);  // integral already, kept exactly
+    EXPECT_TRUE(std::signbit(numeric::floorOf(-0.0)));
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/startup/startup.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/program.h"
@@ -32,7 +33,8 @@ void writeNo87Text() {
 void resetRunObjects() {
     resetRunState();
     numeric::resetRandom();
-    screen::runScreen() = screen::Screen{};
+    // Made afresh in place: assigning a new Screen would build its 300 KB on the stack and copy it.
+    std::construct_at(&screen::runScreen());
     screen::resetStrings(0);
 }
 
