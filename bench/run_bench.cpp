@@ -2,8 +2,6 @@
 // (text, generator, recursion, lines, waits), and the triangle stage alone.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 
 #include "app/figures.h"
@@ -17,15 +15,18 @@
 namespace bench {
 namespace {
 
+// Like the trace, the copies of the picture at the waits are the tests' record of a run, not
+// its work: the timed runs keep none (checkWholeRun examines a run that keeps them).
+headless::Session timedRunScript() {
+    headless::Session script = wholeRunScript();
+    script.keepPictures = false;
+    return script;
+}
+
 void WholeRunHeadless(benchmark::State& state) {
-    // Freed pictures stay mapped from one run to the next, as the screen's own memory does: each
-    // run then times the run, not the kernel handing out fresh pages for its three pictures.
-    constexpr int keepMapped = 64 << 20;
-    mallopt(M_MMAP_THRESHOLD, keepMapped);
-    mallopt(M_TRIM_THRESHOLD, keepMapped);
     for (auto _ : state) {
         state.PauseTiming();
-        headless::resetSession(wholeRunScript());  // frees the previous run's pictures
+        headless::resetSession(timedRunScript());
         state.ResumeTiming();
         benchmark::DoNotOptimize(runtime::runProgram());
     }
@@ -66,7 +67,7 @@ bool checkWholeRun() {
     headless::resetSession(wholeRunScript());
     const int exitCode = runtime::runProgram();
     const headless::Session& run = headless::session();
-    if (exitCode != 0 || run.picturesAtWaits.size() != 3) {
+    if (exitCode != 0 || run.waits != 3 || run.picturesAtWaits.size() != 3) {
         std::fprintf(stderr, "the whole run ended with %d after %zu waits and %d polls\n", exitCode,
                      run.picturesAtWaits.size(), run.polls);
         return false;

@@ -239,6 +239,17 @@ TEST_F(StageRun, PatternStageRecursesAsTabled) {
     for (int column = 159; column <= 479; ++column) EXPECT_EQ(linesToColumn[column], column % 2 ? 1 : 3) << column;
 }
 
+TEST_F(TracedRun, RunWithoutKeptPicturesWaitsAndDrawsTheSame) {
+    headless::Session script = keysAtEachWait(3);
+    script.keepPictures = false;
+    EXPECT_EQ(run(script), 0);
+    const headless::Session& s = headless::session();
+    EXPECT_EQ(s.waits, 3);
+    EXPECT_TRUE(s.picturesAtWaits.empty());
+    EXPECT_FALSE(s.quitRequested);
+    EXPECT_EQ(lines().size(), 18191U);
+}
+
 TEST_F(StageRun, ClosingSweepDrawsTwoFansOf461Lines) {
     app::closingSweep();
     EXPECT_EQ(count(TraceEvent::Kind::lineDrawn), 922);

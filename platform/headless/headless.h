@@ -23,9 +23,11 @@ struct Session {
     std::vector<std::string> environment;
     platform::HostVersion hostVersion{3, 30};
     std::size_t memoryForDataArea = 64 * 1024;
+    bool keepPictures = true;  // a copy of the picture at each wait, for the tests to examine
 
     // What the run did.
-    std::vector<Picture> picturesAtWaits;  // the picture when each wait began
+    int waits = 0;                         // waits begun
+    std::vector<Picture> picturesAtWaits;  // the picture when each wait began, if kept
     std::string output;                    // standard output, as bytes
     int polls = 0;                         // calls of takeKeyEvent
     int bells = 0;

@@ -39,8 +39,8 @@ void closeDisplay() {
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     ++current.polls;
     if (current.pendingKeys.empty() && headless::waitBegins(pictureChanged)) {
-        current.picturesAtWaits.push_back(headless::copyOf(pixels));
-        const std::size_t wait = current.picturesAtWaits.size() - 1;
+        if (current.keepPictures) current.picturesAtWaits.push_back(headless::copyOf(pixels));
+        const auto wait = static_cast<std::size_t>(current.waits++);
         if (wait >= current.keysAtWaits.size()) {
             current.quitRequested = true;
             return {PolledEvent::Kind::quit, {}};
