@@ -77,39 +77,86 @@ PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, std::source_l
     return ontoRow(lastRow);
 }
 
-// Walks the pixels of a line between on-screen end points by the quarter-pixel rule, in drawing
-// order, calling plot with each pixel's offset into the picture. A flat line (|dy| < dx) steps
-// along x and moves its row when the error term is >= 0; a steep one steps along y and moves its
-// column, the same rule with the axes exchanged; a column is a steep line whose error term never
-// reaches 0. One loop serves all three, its steps chosen before it: on the short lines of every
-// slope that the figures are made of, a mispredicted branch per line costs more than the pixels.
-// Integer additions and comparisons only.
-template <class Plot>
-void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
-    if (a.x > b.x) std::swap(a, b);  // always step from the left end point
-    const int dx = b.x - a.x;        // >= 0
+// How a line between on-screen end points steps by the quarter-pixel rule: from its left end
+// point (the first when both share a column) along the major axis, one pixel per step. A flat
+// line (|dy| < dx) steps along x and moves its row when the error term is >= 0; a steep one steps
+// along y and moves its column, the same rule with the axes exchanged; a column is a steep line
+// whose error term never reaches 0. For pixel i the error term is r + 4·minor − 4·major, where
+// r = (4·i·minor + 3·major) mod 4·major. All three kinds share one loop, its steps chosen before
+// it: on the short lines of every slope that the figures are made of, a mispredicted branch per
+// line costs more than the pixels. Integer additions and comparisons only.
+struct LineSteps {
+    int major = 0;         // the pixel count less one
+    int stay = 0;          // 4·minor: added to the error term while the minor coordinate stays
+    int move = 0;          // 4·(minor − major): added when it moves
+    int majorStep = 0;     // the offset's change while the minor coordinate stays
+    int diagonalStep = 0;  // and when it moves
+    int firstOffset = 0, lastOffset = 0;
+};
+
+LineSteps stepsOf(PixelPoint a, PixelPoint b) {
+    if (a.x > b.x) std::swap(a, b);
+    const int dx = b.x - a.x;  // >= 0
     const int dy = b.y - a.y;
     const int m = dy < 0 ? -dy : dy;
     const int rowStep = dy < 0 ? -width : width;
     const bool flat = m < dx;
-    const int major = flat ? dx : m;  // the pixel count less one
+    const int major = flat ? dx : m;
     const int minor = flat ? m : dx;
     const int majorStep = flat ? 1 : rowStep;
-    const int diagonalStep = majorStep + (flat ? rowStep : 1);
-    const int stay = 4 * minor;            // added to e while the minor coordinate stays
-    const int move = 4 * (minor - major);  // added to e when it moves
-    int e = 4 * minor - major;
-    int offset = a.y * width + a.x;
-    for (int i = 0; i <= major; ++i) {
+    return {.major = major,
+            .stay = 4 * minor,
+            .move = 4 * (minor - major),
+            .majorStep = majorStep,
+            .diagonalStep = majorStep + (flat ? rowStep : 1),
+            .firstOffset = a.y * width + a.x,
+            .lastOffset = b.y * width + b.x};
+}
+
+// The next pixel's offset and error term. Both outcomes are formed and one is picked, a
+// conditional move rather than a branch: the minor steps of a line follow no pattern that a
+// predictor learns in time.
+void stepForward(const LineSteps& steps, int& offset, int& e) {
+    const bool stays = e < 0;
+    const int eStaying = e + steps.stay, eMoving = e + steps.move;
+    const int nextStaying = offset + steps.majorStep, nextMoving = offset + steps.diagonalStep;
+    e = stays ? eStaying : eMoving;
+    offset = stays ? nextStaying : nextMoving;
+}
+
+// Calls plot with each pixel's offset into the picture, in drawing order.
+template <class Plot>
+void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
+    const LineSteps steps = stepsOf(a, b);
+    int offset = steps.firstOffset;
+    int e = steps.stay - steps.major;
+    for (int i = 0; i <= steps.major; ++i) {
         plot(offset);
-        // Both outcomes are formed and one is picked, a conditional move rather than a branch:
-        // the minor steps of a line follow no pattern that a predictor learns in time.
-        const bool stays = e < 0;
-        const int eStaying = e + stay, eMoving = e + move;
-        const int nextStaying = offset + majorStep, nextMoving = offset + diagonalStep;
-        e = stays ? eStaying : eMoving;
-        offset = stays ? nextStaying : nextMoving;
+        stepForward(steps, offset, e);
     }
+}
+
+// Sets the pixels of a solid line, whose order does not matter, from both end points at once:
+// two independent error terms let the processor take two steps per turn. Walking back from the
+// last pixel, r falls by 4·minor per step and the minor coordinate moves back when r would go
+// below 0; f is r − 4·minor, so that the test is on its sign as forwards.
+void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
+    const LineSteps steps = stepsOf(a, b);
+    int front = steps.firstOffset, back = steps.lastOffset;
+    int e = steps.stay - steps.major;
+    int f = 3 * steps.major - steps.stay;
+    const int backMove = -steps.move;  // 4·(major − minor), added to f when the minor moves back
+    for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
+        pixels[front] = color;
+        pixels[back] = color;
+        stepForward(steps, front, e);
+        const bool backStays = f >= 0;
+        const int fStaying = f - steps.stay, fMoving = f + backMove;
+        const int previousStaying = back - steps.majorStep, previousMoving = back - steps.diagonalStep;
+        f = backStays ? fStaying : fMoving;
+        back = backStays ? previousStaying : previousMoving;
+    }
+    if (steps.major % 2 == 0) pixels[front] = color;  // an odd pixel count: the middle one
 }
 
 // A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
@@ -212,7 +259,7 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
         std::memset(pixels + a.y * width + left, color, static_cast<std::size_t>(std::abs(b.x - a.x) + 1));
         return;
     }
-    stepLine(a, b, [=](int offset) { pixels[offset] = color; });
+    fillLine(pixels, a, b, color);
 }
 
 void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
