@@ -2,7 +2,9 @@
 // (text, generator, recursion, lines, waits), and the triangle stage alone.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/figures.h"
 #include "bench/checks.h"
@@ -32,7 +34,12 @@ void WholeRunHeadless(benchmark::State& state) {
     }
 }
 
-// The stage starts where the first prompt's wait left it; the polls find no key.
+// The stage starts where the first prompt's wait left it; the polls find no key. In the window
+// the stage follows a wait that slept on the X server's socket until its idle limit, and a stage
+// that starts after a sleep runs slower than one run straight after another (caches, predictors,
+// clock): this one follows as long a sleep, so that the two stages compare like for like.
+constexpr auto windowIdleWait = std::chrono::milliseconds(100);
+
 void TriangleStageHeadless(benchmark::State& state) {
     headless::resetSession({});
     if (!enterGraphicsMode()) {
@@ -42,6 +49,7 @@ void TriangleStageHeadless(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         resetForTriangleStage();
+        std::this_thread::sleep_for(windowIdleWait);
         state.ResumeTiming();
         if (!runTriangleStage()) state.SkipWithError("the stage ended the run");
     }
@@ -59,7 +67,7 @@ void ColourDraws(benchmark::State& state) {
 
 BENCHMARK(WholeRunHeadless)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColourDraws)->Unit(benchmark::kMillisecond);
-BENCHMARK(TriangleStageHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(TriangleStageHeadless)->Unit(benchmark::kMillisecond)->Iterations(15);  // as in the window
 
 }  // namespace
 
