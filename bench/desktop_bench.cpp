@@ -84,7 +84,7 @@ double peakResidentKilobytes(pid_t pid) {
 class Launched {
 public:
     Launched(Desktop& on, const std::string& program, std::vector<std::string> arguments, const char* title)
-        : desktop(on) {
+        : desktop(on), windowTitle(title) {
         if (!process.start(program, {std::move(arguments), {}, desktop.display})) fail(process.error());
         window_testing::waitUntil([&] {
             window = desktop.keyboard.findWindow(title, process.pid());
@@ -101,9 +101,15 @@ public:
 
     pid_t pid() const { return process.pid(); }
 
+    // SDL can replace the window it created first by one made for its renderer, under the same
+    // title: while the picture is not there, the window is looked up again.
     void waitToShow(const Picture& picture, const char* what) {
-        if (!window_testing::waitUntil([&] { return desktop.reader.shows(*window, picture); }, pictureTimeout))
-            fail(std::string("the window never showed ") + what);
+        const bool shown = window_testing::waitUntil([&] {
+            if (desktop.reader.shows(*window, picture)) return true;
+            window = desktop.keyboard.findWindow(windowTitle, process.pid()).value_or(*window);
+            return false;
+        }, pictureTimeout);
+        if (!shown) fail(std::string("the window never showed ") + what);
     }
 
     // Milliseconds from the key press to the first look that finds `picture` on the screen.
@@ -124,6 +130,7 @@ private:
     }
 
     Desktop& desktop;
+    const char* windowTitle;
     KestrelProcess process;
     std::optional<XWindowId> window;
 };

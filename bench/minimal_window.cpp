@@ -1,6 +1,7 @@
 // minimal_sdl_window: the least an SDL program does to show a 640×480 picture, the peer of
 // kestrel4 in memory and in key-to-picture latency. It opens a window, presents once (black; again
-// on every window event, as one made before the window was mapped would be lost), and waits. With --frame FILE (640×480 colour indices, row by row) it turns the frame into ARGB
+// when the window is exposed, or a present made before the window was mapped would be lost), and
+// waits. With --frame FILE (640×480 colour indices, row by row) it turns the frame into ARGB
 // pixels before it opens the window, presents its black through a streaming texture as kestrel4
 // does (so that the first use of that path is paid before the key, as in kestrel4), and shows the
 // frame when a key is pressed. A quit ends it.
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
 
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT) {
-        if (event.type == SDL_WINDOWEVENT) present();  // shown, exposed, resized: never left unpainted
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
         if (event.type != SDL_KEYDOWN || texture == nullptr) continue;
         SDL_UpdateTexture(texture, nullptr, frame.data(), width * 4);
         present();
