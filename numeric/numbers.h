@@ -22,13 +22,11 @@ enum class Comparison : std::int8_t { less, equal, greater };
 
 // The exact value of an integer.
 inline Number fromInteger(Integer value) { return value; }
-// Rounding and range checks are plain comparisons and conversions: no floating-point trap is
-// ever enabled, and the rounding mode, to nearest with ties to even, is never changed, so the
-// rounding conversion (lrint) rounds as the environment does.
-
 // Round to nearest, ties to even; out of range (NaN and infinities included): error 6, no result.
-// The test on the unrounded value comes first, so that the conversion only ever sees values that
-// fit; NaN fails it as every comparison with NaN is false.
+// No floating-point trap is ever enabled and the rounding mode, to nearest with ties to even, is
+// never changed, so lrint rounds as the environment does. The test on the unrounded value comes
+// first, so that lrint only ever sees values that fit; NaN fails it as every comparison with NaN
+// is false.
 inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, std::source_location where) {
     const Number half = 0.5;
     if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half)) [[unlikely]]

@@ -116,7 +116,7 @@ LineSteps stepsOf(PixelPoint a, PixelPoint b) {
 // The next pixel's offset and error term. Both outcomes are formed and one is picked, a
 // conditional move rather than a branch: the minor steps of a line follow no pattern that a
 // predictor learns in time.
-void stepForward(const LineSteps& steps, int& offset, int& e) {
+void step(const LineSteps& steps, int& offset, int& e) {
     const bool stays = e < 0;
     const int eStaying = e + steps.stay, eMoving = e + steps.move;
     const int nextStaying = offset + steps.majorStep, nextMoving = offset + steps.diagonalStep;
@@ -132,29 +132,28 @@ void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     int e = steps.stay - steps.major;
     for (int i = 0; i <= steps.major; ++i) {
         plot(offset);
-        stepForward(steps, offset, e);
+        step(steps, offset, e);
     }
 }
 
 // Sets the pixels of a solid line, whose order does not matter, from both end points at once:
 // two independent error terms let the processor take two steps per turn. Walking back from the
 // last pixel, r falls by 4·minor per step and the minor coordinate moves back when r would go
-// below 0; f is r − 4·minor, so that the test is on its sign as forwards.
+// below 0. With the error term g = 4·minor − r − 1 that is the forward rule again (move when
+// g >= 0, add stay or move to it), only with the offsets' steps reversed.
 void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
     const LineSteps steps = stepsOf(a, b);
+    LineSteps backwards = steps;
+    backwards.majorStep = -steps.majorStep;
+    backwards.diagonalStep = -steps.diagonalStep;
     int front = steps.firstOffset, back = steps.lastOffset;
     int e = steps.stay - steps.major;
-    int f = 3 * steps.major - steps.stay;
-    const int backMove = -steps.move;  // 4·(major − minor), added to f when the minor moves back
+    int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
     for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
         pixels[front] = color;
         pixels[back] = color;
-        stepForward(steps, front, e);
-        const bool backStays = f >= 0;
-        const int fStaying = f - steps.stay, fMoving = f + backMove;
-        const int previousStaying = back - steps.majorStep, previousMoving = back - steps.diagonalStep;
-        f = backStays ? fStaying : fMoving;
-        back = backStays ? previousStaying : previousMoving;
+        step(steps, front, e);
+        step(backwards, back, g);
     }
     if (steps.major % 2 == 0) pixels[front] = color;  // an odd pixel count: the middle one
 }
