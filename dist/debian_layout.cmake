@@ -1,7 +1,6 @@
 # Run by CPack on the package's staging tree: Debian wants the manual page compressed and a
 # changelog beside the copyright, both compressed with gzip -9n (no name, no time stamp).
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-message(STATUS "staging ${root}")
 execute_process(COMMAND gzip -9nf ${root}/${CPACK_KESTREL_MAN_PAGE} COMMAND_ERROR_IS_FATAL ANY)
 file(COPY_FILE ${CPACK_KESTREL_CHANGELOG} ${root}/${CPACK_KESTREL_DOC_DIR}/changelog)
 execute_process(COMMAND gzip -9nf ${root}/${CPACK_KESTREL_DOC_DIR}/changelog COMMAND_ERROR_IS_FATAL ANY)

@@ -40,11 +40,12 @@ std::vector<std::uint8_t> drawIcon(int size) {
     app::subdivideTriangle({0, int16(margin)}, {int16(size / 2 - 1), int16(margin + height)},
                            {int16(size - 1), int16(margin + 1)});
 
-    std::vector<std::uint8_t> icon(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-    const int top = 461 - size;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            icon[static_cast<std::size_t>(y * size + x)] = s.pixels[static_cast<std::size_t>((top + y) * screen::width + x)];
+    std::vector<std::uint8_t> icon;
+    icon.reserve(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+    for (int row = 461 - size; row <= 460; ++row) {
+        const auto rowStart = s.pixels.begin() + row * screen::width;
+        icon.insert(icon.end(), rowStart, rowStart + size);
+    }
     return icon;
 }
 
@@ -56,7 +57,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon SIZE FILE.png  (SIZE from %d to %d)\n", smallestSize, largestSize);
         return 2;
     }
-    const std::vector<std::uint8_t> icon = drawIcon(size);
+    std::vector<std::uint8_t> icon;
+    try {
+        icon = drawIcon(size);
+    } catch (const runtime::RunEnded&) {
+        std::fprintf(stderr, "make_icon: the triangle stage ended the run\n");
+        return 1;
+    }
     std::string error;
     if (!pngfile::writePicture(argv[2], icon.data(), size, size, screen::defaultPalette, error)) {
         std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], error.c_str());
