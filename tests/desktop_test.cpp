@@ -148,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Times, PresentDue,
                          testing::Values(PresentCase{"NothingToShow", false, true, 20s, false},
                                          PresentCase{"DrawingWithinARefresh", true, false, 10s + 16ms, false},
                                          PresentCase{"DrawingARefreshLater", true, false, 10s + 17ms, true},
+                                         // One refresh at 60 Hz is 16,666,666 ns: due from exactly then.
+                                         PresentCase{"DrawingJustShortOfARefresh", true, false, 10s + 16'666'665ns, false},
+                                         PresentCase{"DrawingExactlyARefresh", true, false, 10s + 16'666'666ns, true},
                                          PresentCase{"WaitRightAfterAPresent", true, true, 10s + 1ms, true}),
                          caseName<PresentCase>);
 

@@ -72,10 +72,11 @@ protected:
         event.key.windowID = SDL_GetWindowID(openedWindow());
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
-    void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, const char* text = nullptr) {
+    void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, const char* text = nullptr, Uint8 repeat = 0) {
         SDL_Event down{};
         down.type = SDL_KEYDOWN;
         down.key.state = SDL_PRESSED;
+        down.key.repeat = repeat;
         down.key.keysym.scancode = scancode;
         down.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
         down.key.keysym.mod = modifiers;
@@ -204,6 +205,22 @@ TEST_F(DummyWindow, PrintScreenSavesTheShownPictureAndIsNoKey) {
     EXPECT_EQ(diagnostics, "kestrel4: screenshot saved as " + directory.file("kestrel4-0001.png") +
                                "\nkestrel4: screenshot saved as " + directory.file("kestrel4-0002.png") + "\n");
     expectScreenshotOf(directory.file("kestrel4-0001.png"), picture, "PrintScreen");
+}
+
+TEST_F(DummyWindow, PrintScreenHeldDownSavesOncePerPress) {
+    const TemporaryDirectory directory;
+    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
+    showAtAWait(testPicture());
+
+    testing::internal::CaptureStderr();
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    for (int repeat = 0; repeat < 3; ++repeat) pushKey(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, nullptr, 1);
+    const platform::PolledEvent event = nextAtAWait();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(event.kind, Kind::nothing);  // the repeats are no keys of the program either
+    EXPECT_EQ(diagnostics, "kestrel4: screenshot saved as " + directory.file("kestrel4-0001.png") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(directory.file("kestrel4-0002.png")));
 }
 
 TEST_F(DummyWindow, CtrlPrintScreenIsTheProgramsKey) {
