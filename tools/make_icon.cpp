@@ -9,9 +9,9 @@
 
 #include "app/figures.h"
 #include "numeric/random.h"
+#include "platform/desktop/png_file.h"
 #include "platform/headless/headless.h"
-#include "platform/png/png_file.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 
@@ -25,7 +25,7 @@ std::int16_t int16(int value) { return static_cast<std::int16_t>(value); }
 
 // The stage's picture at `size`: its rows 461 - size to 460 hold the triangle, centred.
 std::vector<std::uint8_t> drawIcon(int size) {
-    headless::resetSession();
+    headless::resetScriptedRun();
     runtime::resetRunState();
     screen::resetStrings(1024);
     screen::Screen& s = screen::runScreen();
