@@ -12,38 +12,9 @@
 
 #include "screen/font.h"
 #include "screen/screen.h"
+#include "tests/line_reference.h"
 
 namespace testing_support {
-
-using Picture = std::vector<std::uint8_t>;
-
-inline Picture blankPicture() { return Picture(screen::width * screen::height, 0); }
-
-inline void setReferencePixel(Picture& picture, int x, int y, std::uint8_t color) {
-    picture[static_cast<std::size_t>(y * screen::width + x)] = color;
-}
-
-// A solid on-screen line by the closed form of the stepping rule (not the stepping loop): pixel i
-// of a flat line from its left end is (x + i, y + s·⌊(4·i·m + 3·dx) / (4·dx)⌋), a steep line alike.
-inline void drawReferenceLine(Picture& picture, int x1, int y1, int x2, int y2, std::uint8_t color) {
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const long dx = x2 - x1;
-    const long dy = y2 - y1;
-    const long s = dy < 0 ? -1 : 1;
-    const long m = dy < 0 ? -dy : dy;
-    if (m < dx) {
-        for (long i = 0; i <= dx; ++i)
-            setReferencePixel(picture, static_cast<int>(x1 + i), static_cast<int>(y1 + s * ((4 * i * m + 3 * dx) / (4 * dx))), color);
-    } else if (dx > 0) {
-        for (long j = 0; j <= m; ++j)
-            setReferencePixel(picture, static_cast<int>(x1 + (4 * j * dx + 3 * m) / (4 * m)), static_cast<int>(y1 + s * j), color);
-    } else {
-        for (long j = 0; j <= m; ++j) setReferencePixel(picture, x1, static_cast<int>(y1 + s * j), color);
-    }
-}
 
 // Text cells written whole: the glyph's pixels in `color`, the rest of each cell 0.
 inline void drawReferenceText(Picture& picture, int row, int column, std::string_view text, std::uint8_t color) {
