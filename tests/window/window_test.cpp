@@ -506,20 +506,30 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     expectCleanEnd();
 }
 
-// A measurement, not a limit: the CPU that a waiting program burns shows whether its wait blocks.
-TEST_F(KestrelWindow, CpuTimeWhileWaitingAtTheFirstPrompt) {
+// A waiting program blocks rather than polls: at the first prompt its main thread is found asleep,
+// not running or ready to run, and it goes to sleep about as often as its idle limit comes round
+// (ten times a second), not once per poll. What little CPU it takes is a benchmark's figure.
+TEST_F(KestrelWindow, SleepsWhileWaitingAtTheFirstPrompt) {
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1));
     ASSERT_TRUE(shows(Wait::firstPrompt));
-    const Seconds cpuBefore = process->cpuTime();
+    const std::optional<KestrelProcess::Scheduling> before = process->scheduling();
+    ASSERT_TRUE(before) << "no scheduling state in /proc for kestrel4";
     const auto start = Clock::now();
-    std::this_thread::sleep_for(3s);
-    const Seconds cpu = process->cpuTime() - cpuBefore;
+    constexpr int samples = 200;
+    int asleep = 0;
+    for (int sample = 0; sample < samples; ++sample) {
+        const std::optional<KestrelProcess::Scheduling> now = process->scheduling();
+        ASSERT_TRUE(now) << "kestrel4 ended at its first prompt";
+        asleep += now->asleep ? 1 : 0;
+        std::this_thread::sleep_for(10ms);
+    }
     const Seconds elapsed = Clock::now() - start;
-    ASSERT_TRUE(process->running());
-    const double percent = 100.0 * cpu.count() / elapsed.count();
-    RecordProperty("idle_cpu_percent_of_a_core", std::to_string(percent));
-    std::printf("kestrel4 at the first prompt: %.3f s of CPU in %.2f s, %.1f%% of a core\n", cpu.count(),
-                elapsed.count(), percent);
+    const long sleeps = process->scheduling().value_or(*before).voluntarySwitches - before->voluntarySwitches;
+    RecordProperty("asleep_samples", asleep);
+    RecordProperty("sleeps_per_second", std::to_string(static_cast<double>(sleeps) / elapsed.count()));
+    EXPECT_GE(asleep, samples * 3 / 4) << "asleep in " << asleep << " of " << samples << " samples";
+    EXPECT_LT(static_cast<double>(sleeps), 50 * elapsed.count())
+        << sleeps << " sleeps in " << elapsed.count() << " s: the wait wakes far more often than its idle limit";
     EXPECT_TRUE(shows(Wait::firstPrompt));
     process->sendSignal(SIGTERM);
     expectCleanEnd();
