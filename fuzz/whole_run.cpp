@@ -64,7 +64,7 @@ struct ExpectedRun {
 
 class RunModel {
 public:
-    explicit RunModel(const headless::Session& script) : script(script), queue(script.pendingKeys) {}
+    explicit RunModel(const headless::ScriptedRun& script) : script(script), queue(script.pendingKeys) {}
 
     ExpectedRun play() {
         expected.output = no87Output(script.environment);
@@ -109,14 +109,14 @@ private:
     // input's end; with keys, its polls end it when the first wait left a key in the queue.
     bool triangleEndsTheRun() { return script.standardInput || takesKey(false); }
 
-    const headless::Session& script;
+    const headless::ScriptedRun& script;
     std::deque<KeyEvent> queue;
     std::size_t inputOffset = 0;
     ExpectedRun expected;
 };
 
-headless::Session consumeScript(FuzzedDataProvider& data) {
-    headless::Session script;
+headless::ScriptedRun consumeScript(FuzzedDataProvider& data) {
+    headless::ScriptedRun script;
     script.keepPictures = false;
     script.displayAvailable = data.ConsumeIntegralInRange(0, 7) != 0;
     script.standardOutputIsConsole = data.ConsumeBool();
@@ -133,7 +133,7 @@ headless::Session consumeScript(FuzzedDataProvider& data) {
 
 // The report of error 5 at the mode switch, and the end-of-run prompt only when neither standard
 // input nor standard output is redirected.
-void checkNoDisplayEnd(const headless::Session& script, const std::string& output, const std::string& no87) {
+void checkNoDisplayEnd(const headless::ScriptedRun& script, const std::string& output, const std::string& no87) {
     static const std::regex report("\r\nIllegal function call in module KESTREL4 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     const bool console = script.standardOutputIsConsole && !script.standardInput;
     const std::string prompt = console ? "\r\nHit any key to return to system\r\n" : "";
@@ -141,19 +141,19 @@ void checkNoDisplayEnd(const headless::Session& script, const std::string& outpu
     require(output.ends_with(prompt), "the end-of-run prompt only on the console");
     const std::string middle = output.substr(no87.size(), output.size() - no87.size() - prompt.size());
     require(std::regex_match(middle, report), "a display without the mode reports error 5 in its fixed form");
-    require(headless::session().returnWaits == (console ? 1 : 0), "the end-of-run prompt waits for one key");
+    require(headless::scriptedRun().returnWaits == (console ? 1 : 0), "the end-of-run prompt waits for one key");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
-    const headless::Session script = consumeScript(data);
+    const headless::ScriptedRun script = consumeScript(data);
     const ExpectedRun expected = RunModel(script).play();
-    headless::resetSession(script);
+    headless::resetScriptedRun(script);
 
     const int exitCode = runtime::runProgram();
-    const headless::Session& run = headless::session();
+    const headless::ScriptedRun& run = headless::scriptedRun();
     require(exitCode == 0, "every run ends with exit code 0");
     require(!run.displayOpen, "every end closes the display");
     if (!script.displayAvailable) {
