@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "screen/line.h"
 #include "tests/line_reference.h"
+#include "tests/pictures/picture_check.h"
 
 namespace {
 
@@ -81,13 +83,9 @@ Picture expectedPicture(const screen::Screen& before, PixelPoint from, PixelPoin
 }
 
 void checkPicture(const screen::Screen& before, const screen::Screen& after, const Picture& expected) {
-    const auto differs = std::mismatch(expected.begin(), expected.end(), after.pixels.begin());
-    if (differs.first != expected.end()) {
-        const auto at = differs.first - expected.begin();
-        std::fprintf(stderr, "first differing pixel (%td, %td): expected %d, actual %d\n", at % screen::width,
-                     at / screen::width, *differs.first, *differs.second);
-    }
-    require(differs.first == expected.end(), "drawLine sets exactly the pixels the rules draw");
+    const std::optional<std::string> difference = pictures::differences(expected, after.pixels, "draw_line");
+    if (difference) std::fprintf(stderr, "%s\n", difference->c_str());
+    require(!difference, "drawLine sets exactly the pixels the rules draw");
     require(after.pixels == before.pixels || after.pictureChanged, "a changed picture is marked as changed");
 }
 

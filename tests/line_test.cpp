@@ -110,7 +110,7 @@ protected:
     // The whole screen against `expected`; the slow report only on a difference.
     ::testing::AssertionResult shows(const Picture& expected, const std::string& name) const {
         if (std::equal(expected.begin(), expected.end(), screen->pixels.begin())) return ::testing::AssertionSuccess();
-        return testing_support::picturesEqual(expected, picture(), name);
+        return pictures::picturesEqual(expected, picture(), name);
     }
 
     // Runs `action`, which must fail with `error` and leave the whole screen as it was.

@@ -18,6 +18,7 @@
 
 #include "platform/headless/headless.h"
 #include "runtime/startup/startup.h"
+#include "tests/pictures/picture_assert.h"
 #include "tests/window/kestrel_process.h"
 #include "tests/window/window_picture.h"
 #include "tests/window/x_server.h"
@@ -110,14 +111,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const faultTable = ::testing::AddGlobalTestEnvironment(new FaultTablePrinter);
 
-std::string currentTestName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return name;
-}
-
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -206,7 +199,7 @@ protected:
     // The window comes to show the headless picture of `wait`, in two captures in a row.
     ::testing::AssertionResult shows(Wait wait, Seconds timeout = pictureTimeout) {
         const Picture& expected = expectedAt(wait);
-        const std::string name = currentTestName() + "-" + nameOf(wait);
+        const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
         std::optional<Sampled> previous;
         std::optional<RgbImage> capture;
         const bool shown = waitUntil([&] {
@@ -224,12 +217,12 @@ protected:
                                                  << ") before showing the " << nameOf(wait);
         if (!previous) return ::testing::AssertionFailure() << "the window could not be read";
         if (!previous->problem.empty()) {
-            if (capture) writeCapture(*capture, name + "-window.ppm");
+            if (capture) pictures::writePng(name + "-window.png", *capture);
             return ::testing::AssertionFailure() << name << ": " << previous->problem << "; the capture is in "
-                                                 << name << "-window.ppm";
+                                                 << name << "-window.png";
         }
         if (shown) return ::testing::AssertionSuccess();
-        if (previous->picture != expected) return picturesMatch(expected, previous->picture, name);
+        if (previous->picture != expected) return pictures::picturesEqual(expected, previous->picture, name);
         return ::testing::AssertionFailure() << "shown at scale " << previous->scale << ", not " << *expectedScale;
     }
 
@@ -253,7 +246,7 @@ protected:
         const std::optional<Sampled> departure = departureFrom(wait, duration);
         if (!departure) return ::testing::AssertionSuccess();
         if (!departure->problem.empty()) return ::testing::AssertionFailure() << departure->problem;
-        return picturesMatch(expectedAt(wait), departure->picture, currentTestName() + "-" + nameOf(wait));
+        return pictures::picturesEqual(expectedAt(wait), departure->picture, pictures::currentTestName() + "-" + nameOf(wait));
     }
 
     // The end of every run: exit code 0, the window gone, the terminal as it was (unless the test
@@ -494,11 +487,11 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     press({"Print", {}});
     const std::filesystem::path file = workingDirectory / "kestrel4-0001.png";
     std::optional<RgbImage> saved;
-    waitUntil([&] { return (saved = readPng(file.string())).has_value(); }, pictureTimeout);
+    waitUntil([&] { return (saved = pictures::readPng(file.string())).has_value(); }, pictureTimeout);
     ASSERT_TRUE(saved) << file << " was not written, or is no PNG file; error output: " << process->errorOutput();
     const Sampled sampled = samplePicture(*saved);
     ASSERT_EQ(sampled.problem, "");
-    EXPECT_TRUE(picturesMatch(headlessPictures()[0], sampled.picture, currentTestName()));
+    EXPECT_TRUE(pictures::picturesEqual(headlessPictures()[0], sampled.picture, pictures::currentTestName()));
     EXPECT_TRUE(waitUntil([&] { return process->errorOutput().find("kestrel4-0001.png") != std::string::npos; }, 2s))
         << "the file's name is not in the error output: " << process->errorOutput();
     EXPECT_TRUE(keepsShowing(Wait::firstPrompt, 300ms)) << "PrintScreen is no key for the program";
