@@ -56,7 +56,8 @@ std::string no87Output(const std::vector<std::string>& environment) {
 
 // The run as the main level's rules play it out against the script: each wait of the headless
 // platform hands over its batch of key events when the queue is empty; a poll skips discarded
-// events; no batch left ends the run; any key waiting in the triangle stage ends it.
+// events; no batch left ends the run; any key waiting in the triangle stage ends it. Which events
+// are discarded is taken from screen::filterKeyEvent, which the poll_key target checks itself.
 struct ExpectedRun {
     std::string output;
     int waits = 0;
