@@ -1,11 +1,10 @@
-// Comparing pictures, and showing where they differ as images.
+// The benchmarks' picture checks on the tests' comparison, with printed text cells left out.
 #include "bench/picture_check.h"
 
-#include <array>
 #include <cstdio>
 
-#include "platform/desktop/png_file.h"
 #include "screen/screen.h"
+#include "tests/pictures/picture_check.h"
 
 namespace bench {
 namespace {
@@ -22,12 +21,6 @@ std::vector<bool> skipMask(const std::vector<TextCells>& skipped) {
     return mask;
 }
 
-void writeImage(const std::string& path, const Picture& picture, const std::array<std::uint32_t, 16>& palette) {
-    std::string error;
-    if (!pngfile::writePicture(path, picture.data(), screen::width, screen::height, palette, error))
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
-}
-
 }  // namespace
 
 std::size_t comparedPixels(const std::vector<TextCells>& skipped) {
@@ -38,24 +31,9 @@ std::size_t comparedPixels(const std::vector<TextCells>& skipped) {
 
 bool picturesMatch(const Picture& expected, const Picture& actual, const std::vector<TextCells>& skipped,
                    const std::string& name) {
-    const std::vector<bool> skip = skipMask(skipped);
-    Picture diff(expected.size(), 0);
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (skip[i] || expected[i] == actual[i]) continue;
-        if (differing++ == 0) first = i;
-        diff[i] = 1;
-    }
-    if (differing == 0) return true;
-    const auto x = first % screen::width, y = first / screen::width;
-    std::fprintf(stderr, "%s: %zu pixels differ; the first at (%zu, %zu): expected %d, actual %d\n", name.c_str(),
-                 differing, x, y, expected[first], actual[first]);
-    writeImage(name + "-expected.png", expected, screen::defaultPalette);
-    writeImage(name + "-actual.png", actual, screen::defaultPalette);
-    std::array<std::uint32_t, 16> diffPalette{};
-    diffPalette[1] = 0xFF0000;
-    writeImage(name + "-diff.png", diff, diffPalette);
-    return false;
+    const std::optional<std::string> difference = pictures::differences(expected, actual, name, skipMask(skipped));
+    if (difference) std::fprintf(stderr, "%s\n", difference->c_str());
+    return !difference;
 }
 
 }  // namespace bench

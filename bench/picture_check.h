@@ -17,9 +17,9 @@ struct TextCells {
     int count = 0;   // cells along the row
 };
 
-// True when every pixel outside `skipped` is equal. Otherwise prints the first differing pixel
-// and how many differ, writes NAME-expected.png, NAME-actual.png and NAME-diff.png into the
-// working directory, and returns false.
+// True when every pixel outside `skipped` is equal. Otherwise prints what tests/pictures says of
+// the difference (the first differing pixel, how many differ, the images written) and returns
+// false.
 bool picturesMatch(const Picture& expected, const Picture& actual, const std::vector<TextCells>& skipped,
                    const std::string& name);
 

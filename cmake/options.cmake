@@ -5,7 +5,12 @@ function(kestrel_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
   # Nothing reads errno after a math function, so lrint can be the one instruction it is.
   target_compile_options(${target} PRIVATE -fno-math-errno)
-  if(KESTREL_SANITIZE)
+  # A fuzzing tree builds every target with the sanitizers and libFuzzer's coverage, so that each
+  # executable in it links the runtimes its objects need (the fuzz targets add libFuzzer itself).
+  if(KESTREL_BUILD_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(KESTREL_SANITIZE OR KESTREL_BUILD_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
                                              -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)

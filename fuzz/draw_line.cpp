@@ -1,25 +1,31 @@
 // Fuzzes drawLine in every form: integer or single end points (NaN and infinities included), the
-// first one omitted, any colour, style and shape, in either mode. Promise: the picture changes only
-// inside the end points' rectangle and only to the line's colour, a filled rectangle covers its
-// on-screen part, a solid line sets its on-screen end points, lastPoint becomes the converted
-// second end point and nothing else changes; or error 5 or 6 ends the run, where the rules call for
-// it, with the screen as it was.
+// first one omitted, any colour, style and shape, in either mode. Promise: the picture becomes
+// exactly what the rules draw over it (clipping with exact rational crossings, the closed form of
+// the stepping rule, the pattern in drawing order running on round an outline, a filled
+// rectangle's on-screen part), lastPoint becomes the converted second end point and nothing else
+// changes; or error 5 or 6 ends the run, where the rules call for it, with the screen as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "screen/line.h"
+#include "tests/line_reference.h"
+#include "tests/pictures/picture_check.h"
 
 namespace {
 
 using fuzzing::require;
 using screen::LinePoint;
 using screen::PixelPoint;
+using testing_support::Picture;
+using testing_support::Pixel;
 
 constexpr int clippingReach = 8191;  // end points this close to the screen never overflow the clipping
 
@@ -32,20 +38,12 @@ LinePoint consumePoint(FuzzedDataProvider& data) {
     return LinePoint::singles(x, std::bit_cast<float>(data.ConsumeIntegral<std::uint32_t>()));
 }
 
-// A single as a pixel coordinate, worked out in double: halves to even, within the 32-bit range,
-// then the low 16 bits.
-std::optional<std::int16_t> expectedCoordinate(float value) {
-    const double rounded = std::nearbyint(static_cast<double>(value));
-    if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) return std::nullopt;
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
-}
-
 std::optional<PixelPoint> expectedPixels(const LinePoint& point) {
     if (!point.isSingle) return PixelPoint{point.x, point.y};
-    const std::optional<std::int16_t> x = expectedCoordinate(point.singleX);
-    const std::optional<std::int16_t> y = expectedCoordinate(point.singleY);
+    const std::optional<int> x = testing_support::referenceCoordinate(point.singleX);
+    const std::optional<int> y = testing_support::referenceCoordinate(point.singleY);
     if (!x || !y) return std::nullopt;
-    return PixelPoint{*x, *y};
+    return PixelPoint{static_cast<std::int16_t>(*x), static_cast<std::int16_t>(*y)};
 }
 
 // The error due before any clipping, in drawLine's order: first end point, mode, second, shape.
@@ -63,30 +61,32 @@ bool nearScreen(PixelPoint p) {
            p.y <= screen::height - 1 + clippingReach;
 }
 
-bool onScreen(PixelPoint p) { return p.x >= 0 && p.x < screen::width && p.y >= 0 && p.y < screen::height; }
+Pixel pixelOf(PixelPoint p) { return {p.x, p.y}; }
 
-void checkPicture(const screen::Screen& before, const screen::Screen& after, PixelPoint from, PixelPoint to,
-                  std::uint8_t color, int shape) {
-    const int left = std::min(from.x, to.x), right = std::max(from.x, to.x);
-    const int top = std::min(from.y, to.y), bottom = std::max(from.y, to.y);
-    bool changed = false;
-    for (int y = 0; y < screen::height; ++y) {
-        const bool mustFill = shape == screen::filledRectangle && y >= top && y <= bottom;
-        const auto row = static_cast<std::ptrdiff_t>(y * screen::width);
-        if (!mustFill && std::equal(before.pixels.begin() + row, before.pixels.begin() + row + screen::width,
-                                    after.pixels.begin() + row))
-            continue;
-        for (int x = 0; x < screen::width; ++x) {
-            const bool inside = x >= left && x <= right && y >= top && y <= bottom;
-            if (shape == screen::filledRectangle && inside)
-                require(after.pixel(x, y) == color, "a filled rectangle covers its on-screen part");
-            if (after.pixel(x, y) == before.pixel(x, y)) continue;
-            changed = true;
-            require(inside, "drawLine changes no pixel outside its end points' rectangle");
-            require(after.pixel(x, y) == color, "every pixel drawLine changes takes the line's colour");
-        }
+// `before` with the form drawn over it by the rules.
+Picture expectedPicture(const screen::Screen& before, PixelPoint from, PixelPoint to, std::uint8_t color, int style,
+                        int shape) {
+    Picture picture(before.pixels.begin(), before.pixels.end());
+    auto pattern = static_cast<std::uint16_t>(style);
+    if (shape == screen::filledRectangle) {
+        for (int y = std::max<int>(std::min(from.y, to.y), 0); y <= std::min<int>(std::max(from.y, to.y), 479); ++y)
+            for (int x = std::max<int>(std::min(from.x, to.x), 0); x <= std::min<int>(std::max(from.x, to.x), 639); ++x)
+                testing_support::setReferencePixel(picture, x, y, color);
+    } else if (shape == screen::rectangleOutline) {
+        const Pixel corners[] = {pixelOf(from), {to.x, from.y}, pixelOf(to), {from.x, to.y}, pixelOf(from)};
+        for (int edge = 0; edge < 4; ++edge)
+            testing_support::drawReferenceSegment(picture, corners[edge], corners[edge + 1], color, pattern);
+    } else {
+        testing_support::drawReferenceSegment(picture, pixelOf(from), pixelOf(to), color, pattern);
     }
-    require(!changed || after.pictureChanged, "a changed picture is marked as changed");
+    return picture;
+}
+
+void checkPicture(const screen::Screen& before, const screen::Screen& after, const Picture& expected) {
+    const std::optional<std::string> difference = pictures::differences(expected, after.pixels, "draw_line");
+    if (difference) std::fprintf(stderr, "%s\n", difference->c_str());
+    require(!difference, "drawLine sets exactly the pixels the rules draw");
+    require(after.pixels == before.pixels || after.pictureChanged, "a changed picture is marked as changed");
 }
 
 }  // namespace
@@ -131,10 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto lineColor = static_cast<std::uint8_t>(color == screen::currentColorArgument
                                                          ? before.currentColor
                                                          : std::min(color & 0xFF, 15));
-    checkPicture(before, s, *from, *to, lineColor, shape);
-    if (style == screen::solidLineStyle || shape == screen::filledRectangle)
-        for (const PixelPoint endPoint : {*from, *to})
-            if (onScreen(endPoint))
-                require(s.pixel(endPoint.x, endPoint.y) == lineColor, "a solid line sets its on-screen end points");
+    checkPicture(before, s, expectedPicture(before, *from, *to, lineColor, style, shape));
     return 0;
 }

@@ -16,22 +16,23 @@
 #include "runtime/run/run_trace.h"
 #include "screen/line.h"
 #include "screen/screen.h"
-#include "tests/picture_support.h"
 #include "tests/case_name.h"
+#include "tests/line_reference.h"
+#include "tests/picture_support.h"
 #include "tests/run_support.h"
 
 namespace {
 
-using testing_support::caseName;
-
-
 using screen::LinePoint;
 using screen::PixelPoint;
+using testing_support::caseName;
+using testing_support::codeOf;
 using testing_support::freshRun;
 using testing_support::Picture;
+using testing_support::Pixel;
+using testing_support::referenceCoordinate;
 using testing_support::runEndOf;
 
-using Pixel = std::pair<int, int>;  // (x, y)
 using PixelList = std::vector<Pixel>;
 
 LinePoint at(int x, int y) { return LinePoint::integers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)); }
@@ -64,61 +65,13 @@ PixelList joined(std::initializer_list<PixelList> parts) {
 
 // --- Independent references -------------------------------------------------------------------
 
-// R(numerator / denominator): the nearest integer, halves away from zero, from the truncated
-// quotient and its remainder.
-std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator) {
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
-    }
-    std::int64_t quotient = numerator / denominator;
-    const std::int64_t remainder = numerator % denominator;
-    if (2 * std::abs(remainder) >= denominator) quotient += numerator < 0 ? -1 : 1;
-    return quotient;
-}
-
-unsigned codeOf(Pixel p) {
-    return (p.first < 0 ? 1U : 0U) | (p.first > 639 ? 2U : 0U) | (p.second < 0 ? 4U : 0U) | (p.second > 479 ? 8U : 0U);
-}
-
-// The clipping rule with exact rational crossings.
-std::optional<std::pair<Pixel, Pixel>> referenceClip(Pixel p, Pixel q) {
-    for (;;) {
-        unsigned cp = codeOf(p), cq = codeOf(q);
-        if ((cp | cq) == 0) return std::pair{p, q};
-        if (cp & cq) return std::nullopt;
-        if (cp == 0) {
-            std::swap(p, q);
-            std::swap(cp, cq);
-        }
-        const auto [px, py] = p;
-        const auto [qx, qy] = q;
-        if (cp & 3) {
-            const int edge = (cp & 1) ? 0 : 639;
-            p = {edge, static_cast<int>(py + roundedQuotient(std::int64_t{qy - py} * (edge - px), qx - px))};
-        } else {
-            const int edge = (cp & 4) ? 0 : 479;
-            p = {static_cast<int>(px + roundedQuotient(std::int64_t{qx - px} * (edge - py), qy - py)), edge};
-        }
-    }
-}
-
 // The picture a solid line must leave on a blank screen: clipped by the rule, stepped by the
 // closed form.
 Picture referencePicture(Pixel a, Pixel b, std::uint8_t color) {
     Picture picture = testing_support::blankPicture();
-    if (const auto clipped = referenceClip(a, b))
-        testing_support::drawReferenceLine(picture, clipped->first.first, clipped->first.second, clipped->second.first,
-                                           clipped->second.second, color);
+    std::uint16_t solid = 0xFFFF;
+    testing_support::drawReferenceSegment(picture, a, b, color, solid);
     return picture;
-}
-
-// A single as a pixel coordinate, independently: nearest integer with halves to even, then its
-// low 16 bits; nothing where the rounded value leaves the 32-bit range.
-std::optional<int> referenceCoordinate(float value) {
-    const double rounded = std::nearbyint(double{value});
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int64_t>(rounded) & 0xFFFF));
 }
 
 // "(x1, y1)-(x2, y2)", to name a failing line.
@@ -157,7 +110,7 @@ protected:
     // The whole screen against `expected`; the slow report only on a difference.
     ::testing::AssertionResult shows(const Picture& expected, const std::string& name) const {
         if (std::equal(expected.begin(), expected.end(), screen->pixels.begin())) return ::testing::AssertionSuccess();
-        return testing_support::picturesEqual(expected, picture(), name);
+        return pictures::picturesEqual(expected, picture(), name);
     }
 
     // Runs `action`, which must fail with `error` and leave the whole screen as it was.
@@ -548,6 +501,26 @@ TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
         testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
         ASSERT_TRUE(shows(expected, "closed-form"))
             << lineName(a.first, a.second, b.first, b.second);
+    }
+}
+
+// The patterned walk steps on its own loop: a pattern in one colour and its complement in another
+// together set exactly the solid line's pixels, each in the colour its bit gives in drawing order.
+TEST_F(LineProperties, PatternAndComplementMakeTheClosedFormLine) {
+    constexpr std::uint8_t setColor = 2, clearColor = 3;
+    for (int n = 0; n < 3000; ++n) {
+        const auto [a, b] = onScreenLine();
+        const auto pattern = static_cast<std::uint16_t>(uniform(1, 0xFFFE));  // neither solid nor empty
+        const auto complement = static_cast<std::uint16_t>(~pattern);
+        clear();
+        draw(at(a.first, a.second), at(b.first, b.second), setColor, pattern);
+        draw(at(a.first, a.second), at(b.first, b.second), clearColor, complement);
+        Picture expected = testing_support::blankPicture();
+        std::uint16_t bits = pattern, complementBits = complement;
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, setColor, bits);
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, clearColor, complementBits);
+        ASSERT_TRUE(shows(expected, "patterned"))
+            << lineName(a.first, a.second, b.first, b.second) << " pattern " << std::hex << pattern;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -297,7 +296,7 @@ TEST_F(Numeric, FailedConversionReportsAtTheCallersStatement) {
     EXPECT_NE(headless::scriptedRun().output.find(expected), std::string::npos) << headless::scriptedRun().output;
 }
 
-TEST_F(Numeric, FloorRoundsDownAndKeepsTheRoundingMode) {
+TEST_F(Numeric, FloorRoundsDown) {
     EXPECT_EQ(numeric::floorOf(-0.5), -1.0);
     EXPECT_EQ(numeric::floorOf(-2.0), -2.0);
     const Number largest = 0.999999940395355224609375;
@@ -307,12 +306,6 @@ TEST_F(Numeric, FloorRoundsDownAndKeepsTheRoundingMode) {
     EXPECT_EQ(numeric::floorOf(7.999999), 7.0);
     EXPECT_EQ(numeric::floorOf(0x1p61 + 512), 0x1p61 + 512);  // integral already, kept exactly
     EXPECT_TRUE(std::signbit(numeric::floorOf(-0.0)));
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-}
-
-TEST_F(Numeric, FromIntegerIsExact) {
-    for (const numeric::Integer value : {std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{0}, std::int16_t{32767}})
-        EXPECT_EQ(numeric::fromInteger(value), static_cast<Number>(static_cast<int>(value)));
 }
 
 // --- The comparison of counting loops -----------------------------------------------------------

@@ -1,49 +1,19 @@
-// Whole pictures for the tests: reference drawing from the rules, and comparison that shows the
-// difference as images.
+// Whole pictures for the tests: reference drawing from the rules, and the comparison.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/font.h"
 #include "screen/screen.h"
+#include "tests/line_reference.h"
+#include "tests/pictures/picture_assert.h"
 
 namespace testing_support {
-
-using Picture = std::vector<std::uint8_t>;
-
-inline Picture blankPicture() { return Picture(screen::width * screen::height, 0); }
-
-inline void setReferencePixel(Picture& picture, int x, int y, std::uint8_t color) {
-    picture[static_cast<std::size_t>(y * screen::width + x)] = color;
-}
-
-// A solid on-screen line by the closed form of the stepping rule (not the stepping loop): pixel i
-// of a flat line from its left end is (x + i, y + s·⌊(4·i·m + 3·dx) / (4·dx)⌋), a steep line alike.
-inline void drawReferenceLine(Picture& picture, int x1, int y1, int x2, int y2, std::uint8_t color) {
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const long dx = x2 - x1;
-    const long dy = y2 - y1;
-    const long s = dy < 0 ? -1 : 1;
-    const long m = dy < 0 ? -dy : dy;
-    if (m < dx) {
-        for (long i = 0; i <= dx; ++i)
-            setReferencePixel(picture, static_cast<int>(x1 + i), static_cast<int>(y1 + s * ((4 * i * m + 3 * dx) / (4 * dx))), color);
-    } else if (dx > 0) {
-        for (long j = 0; j <= m; ++j)
-            setReferencePixel(picture, static_cast<int>(x1 + (4 * j * dx + 3 * m) / (4 * m)), static_cast<int>(y1 + s * j), color);
-    } else {
-        for (long j = 0; j <= m; ++j) setReferencePixel(picture, x1, static_cast<int>(y1 + s * j), color);
-    }
-}
 
 // Text cells written whole: the glyph's pixels in `color`, the rest of each cell 0.
 inline void drawReferenceText(Picture& picture, int row, int column, std::string_view text, std::uint8_t color) {
@@ -55,33 +25,6 @@ inline void drawReferenceText(Picture& picture, int row, int column, std::string
             for (int x = 0; x < screen::cellWidth; ++x)
                 setReferencePixel(picture, left + x, top + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? color : 0);
     }
-}
-
-inline void writePortablePixmap(const std::string& path, const Picture& picture, bool diffOnly, const Picture* other) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << screen::width << ' ' << screen::height << "\n255\n";
-    for (std::size_t i = 0; i < picture.size(); ++i) {
-        std::uint32_t rgb = screen::defaultPalette[picture[i] & 15];
-        if (diffOnly) rgb = (other && (*other)[i] != picture[i]) ? 0xFF0000 : 0x000000;
-        const char bytes[3] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)};
-        out.write(bytes, 3);
-    }
-}
-
-// Equal pictures, or a failure naming the first differing pixel; then `name`-actual.ppm and
-// `name`-diff.ppm are written into the working directory (the build tree under ctest).
-inline ::testing::AssertionResult picturesEqual(const Picture& expected, const Picture& actual, const std::string& name) {
-    if (expected.size() != actual.size()) return ::testing::AssertionFailure() << name << ": sizes differ";
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (expected[i] != actual[i] && differing++ == 0) first = i;
-    if (differing == 0) return ::testing::AssertionSuccess();
-    writePortablePixmap(name + "-actual.ppm", actual, false, nullptr);
-    writePortablePixmap(name + "-diff.ppm", actual, true, &expected);
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ, first at ("
-                                         << first % screen::width << ", " << first / screen::width << "): expected "
-                                         << int{expected[first]} << ", actual " << int{actual[first]}
-                                         << "; images written as " << name << "-actual.ppm and -diff.ppm";
 }
 
 }  // namespace testing_support

@@ -90,22 +90,22 @@ TEST_F(TracedRun, FullRunShowsEachPromptAndFigureExactly) {
     Picture expected = testing_support::blankPicture();
     testing_support::drawReferenceText(expected, 12, 1, "First, just a triangle", 6);
     testing_support::drawReferenceText(expected, 13, 1, "Hit any key to start", 6);
-    EXPECT_TRUE(testing_support::picturesEqual(expected, s.picturesAtWaits[0], "first-prompt"));
+    EXPECT_TRUE(pictures::picturesEqual(expected, s.picturesAtWaits[0], "first-prompt"));
 
     eraseCells(expected, 12, 1, 22);
     eraseCells(expected, 13, 1, 20);
     applyLines(expected, drawn, triangleStage);
     testing_support::drawReferenceText(expected, 12, 1, "    Now a pattern     ", 14);
     testing_support::drawReferenceText(expected, 13, 1, "Hit any key to start", 14);
-    EXPECT_TRUE(testing_support::picturesEqual(expected, s.picturesAtWaits[1], "pattern-prompt"));
+    EXPECT_TRUE(pictures::picturesEqual(expected, s.picturesAtWaits[1], "pattern-prompt"));
 
     eraseCells(expected, 12, 1, 20);
     eraseCells(expected, 13, 1, 20);
     applyLines(expected, drawn, patternStage);
     applyLines(expected, drawn, sweepStage);
     testing_support::drawReferenceText(expected, 16, 32, "HIT ANY KEY TO END", 14);
-    EXPECT_TRUE(testing_support::picturesEqual(expected, s.picturesAtWaits[2], "final-prompt"));
-    EXPECT_TRUE(testing_support::picturesEqual(expected, Picture(screen::runScreen().pixels.begin(), screen::runScreen().pixels.end()), "final"));
+    EXPECT_TRUE(pictures::picturesEqual(expected, s.picturesAtWaits[2], "final-prompt"));
+    EXPECT_TRUE(pictures::picturesEqual(expected, Picture(screen::runScreen().pixels.begin(), screen::runScreen().pixels.end()), "final"));
 }
 
 TEST_F(TracedRun, FullRunDrawsItsLinesInTheirColoursAndOrder) {

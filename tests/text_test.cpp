@@ -17,6 +17,7 @@
 #include "screen/strings.h"
 #include "screen/text.h"
 #include "tests/case_name.h"
+#include "tests/pictures/picture_assert.h"
 #include "tests/run_support.h"
 
 namespace {
@@ -61,17 +62,6 @@ struct ExpectedPicture {
         for (int column = fromColumn; column <= toColumn; ++column) glyph({row, column}, ' ', 0);
     }
 };
-
-testing::AssertionResult samePicture(const Picture& expected, const Picture& actual) {
-    int differing = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (expected[i] != actual[i] && differing++ == 0) first = i;
-    if (differing == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << differing << " pixels differ; first at x " << first % screen::width << ", y "
-                                       << first / screen::width << ": expected " << int{expected[first]} << ", actual "
-                                       << int{actual[first]};
-}
 
 // Reading order from `start`: column by column, a full row continuing in column 1 of the next.
 Cell cellAfter(Cell start, int characters) {
@@ -124,7 +114,7 @@ TEST_P(FitRule, CharactersLandInReadingOrderAndNothingElseChanges) {
     for (int i = 0; i < c.length; ++i)
         expected.glyph(cellAfter(c.firstCharacter, i), static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
                        15);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
 }
 
@@ -157,7 +147,7 @@ TEST_F(TextTest, HundredCharactersOnRow29ScrollTheirFirstEightyUp) {
     for (int i = 0; i < 100; ++i)
         expected.glyph(i < 80 ? Cell{28, i + 1} : Cell{29, i - 79},
                        static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 15);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), (Cell{29, 21}));
 }
 
@@ -175,7 +165,7 @@ TEST_F(TextTest, GlyphCodesBelow32AreDrawnAndControlCodesActInPlace) {
     expected.glyph({5, 4}, 'A', 15);
     expected.glyph({6, 1}, 'B', 15);
     expected.glyph({6, 2}, 0, 15);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), (Cell{6, 3}));
 }
 
@@ -195,7 +185,7 @@ TEST_P(EmptyString, ChangesNoPixelAndMovesOnlyForALineEnd) {
     screen->pixels.fill(backdrop);
     placeCursor(c.start);
     print("", c.ending);
-    EXPECT_TRUE(samePicture(ExpectedPicture(backdrop).pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(ExpectedPicture(backdrop).pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
 }
 
@@ -232,7 +222,7 @@ TEST_P(LineEnd, ScrollsRowsOneTo29OnlyFromTheBottomRows) {
             for (int x = 0; x < screen::width; ++x)
                 expected.at(x, y) = y < 448 ? before[static_cast<std::size_t>((y + 16) * screen::width + x)] : 0;
     }
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
 }
 
@@ -255,14 +245,14 @@ TEST_F(TextTest, SpacesOverAPromptLeaveExactlyTheirCellsBlank) {
     ExpectedPicture expected(backdrop);
     for (int i = 0; i < 22; ++i)
         expected.glyph({12, i + 1}, static_cast<std::uint8_t>(prompt[static_cast<std::size_t>(i)]), 6);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), (Cell{13, 1}));
 
     placeCursor({12, 1});
     print(std::string(22, ' '), TextEnding::lineEnd);
     ExpectedPicture erased(backdrop);
     erased.blank(12, 1, 22);  // pixel columns 0..175 of pixel rows 176..191
-    EXPECT_TRUE(samePicture(erased.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(erased.pixels, screen->pixels));
     EXPECT_EQ(cursor(), (Cell{13, 1}));
 }
 
@@ -273,7 +263,7 @@ TEST_F(TextTest, TextInColourZeroLeavesItsCellsWhollyZero) {
     print("Hit any key");
     ExpectedPicture expected(backdrop);
     expected.blank(3, 10, 20);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
 }
 
 TEST_F(TextTest, PrintingMarksThePictureChanged) {
@@ -344,7 +334,7 @@ TEST_P(LocateCursor, MovesOrFailsWithIllegalFunctionCallLeavingTheCursor) {
         EXPECT_EQ(ended, runtime::illegalFunctionCall);
         EXPECT_EQ(cursor(), c.start);
     }
-    EXPECT_TRUE(samePicture(ExpectedPicture(backdrop).pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(ExpectedPicture(backdrop).pixels, screen->pixels));
 }
 
 constexpr std::optional<int> omitted = std::nullopt;
@@ -395,7 +385,7 @@ TEST_P(ControlCode, ActsInsteadOfDrawing) {
 
     ExpectedPicture expected(backdrop);
     if (c.blankRow) expected.blank(c.blankRow, c.blankFrom, c.blankTo);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
     EXPECT_EQ(headless::scriptedRun().bells, c.bells);
 }
@@ -444,7 +434,7 @@ TEST_P(ControlCodeOnAFullRow, ActsFromColumn81) {
     for (int i = 0; i < 80; ++i)
         expected.glyph({c.row, i + 1}, static_cast<std::uint8_t>(letters[static_cast<std::size_t>(i)]), 15);
     if (c.tabSpaces) expected.blank(c.row + 1, 1, 8);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
 }
 
@@ -469,7 +459,7 @@ TEST_F(TextTest, FormFeedBlanksTheWholeSurfaceRow30IncludedAndHomes) {
     screen->pixels.fill(backdrop);
     placeCursor({30, 40});
     print("\f");
-    EXPECT_TRUE(samePicture(ExpectedPicture(0).pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(ExpectedPicture(0).pixels, screen->pixels));
     EXPECT_EQ(cursor(), (Cell{1, 1}));
 }
 
@@ -492,7 +482,7 @@ TEST_P(PrintZone, FillsTheGapWithSpacesOrEndsTheLine) {
 
     ExpectedPicture expected(backdrop);
     if (c.blankFrom) expected.blank(c.start.row, c.blankFrom, c.blankTo);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
 }
 
@@ -517,7 +507,7 @@ TEST_F(TextTest, ZoneAfterTextStartsWhereTheNextZoneBegins) {
     expected.glyph({5, 3}, 'c', 15);
     expected.blank(5, 4, 14);
     expected.glyph({5, 15}, 'd', 15);
-    EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(expected.pixels, screen->pixels));
 }
 
 // --- Redirected standard output. ---------------------------------------------------------------
@@ -547,7 +537,7 @@ TEST_P(RedirectedOutput, WritesBytesAndDrawsNothing) {
 
     EXPECT_EQ(headless::scriptedRun().output, c.bytes);
     EXPECT_EQ(screen->outputColumn, c.outputColumnAfter);
-    EXPECT_TRUE(samePicture(ExpectedPicture(backdrop).pixels, screen->pixels));
+    EXPECT_TRUE(pictures::picturesEqual(ExpectedPicture(backdrop).pixels, screen->pixels));
     EXPECT_FALSE(screen->pictureChanged);
     EXPECT_EQ(cursor(), (Cell{5, 10}));
     EXPECT_EQ(headless::scriptedRun().bells, 0);

@@ -227,17 +227,19 @@ bool KestrelProcess::waitForTerminalText(const std::string& text, Seconds timeou
            written.find(text) != std::string::npos;
 }
 
-Seconds KestrelProcess::cpuTime() const {
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+std::optional<KestrelProcess::Scheduling> KestrelProcess::scheduling() const {
+    const std::string process = "/proc/" + std::to_string(child);
+    std::ifstream stat(process + "/stat");
     const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos) return Seconds{-1};
-    std::istringstream fields(line.substr(nameEnd + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index)  // fields 14 and 15: user and system time
-        if (index >= 14) ticks += std::stol(field);
-    return Seconds{static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK))};
+    const std::size_t nameEnd = line.rfind(')');  // the state follows the name, which may hold spaces
+    if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return std::nullopt;
+    const char state = line[nameEnd + 2];
+    std::ifstream status(process + "/status");
+    constexpr std::string_view field = "voluntary_ctxt_switches:";
+    for (std::string entry; std::getline(status, entry);)
+        if (entry.starts_with(field))
+            return Scheduling{state == 'S' || state == 'D', std::stol(entry.substr(field.size()))};
+    return std::nullopt;
 }
 
 }  // namespace window_testing

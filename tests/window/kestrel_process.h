@@ -71,8 +71,14 @@ public:
     // Waits until the terminal output contains `text`; false after `timeout` or the child's end.
     bool waitForTerminalText(const std::string& text, Seconds timeout);
 
-    // User plus system CPU time of the child so far, from /proc.
-    Seconds cpuTime() const;
+    // Whether the child's main thread is asleep, as opposed to running or waiting for a processor,
+    // and how often it has gone to sleep of its own accord so far, from /proc; nothing once it
+    // has ended.
+    struct Scheduling {
+        bool asleep = false;
+        long voluntarySwitches = 0;
+    };
+    std::optional<Scheduling> scheduling() const;
     const std::string& error() const { return failure; }
 
 private:

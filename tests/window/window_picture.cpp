@@ -1,11 +1,10 @@
-// Sampling, decoding and comparing pictures for the window tests.
+// Sampling the window's pictures for the window tests.
 #include "tests/window/window_picture.h"
 
-#include <png.h>
-
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "tests/pictures/picture_check.h"
 
 namespace window_testing {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 std::optional<std::uint8_t> indexOf(std::uint32_t rgb) {
     static const std::map<std::uint32_t, std::uint8_t> indices = [] {
         std::map<std::uint32_t, std::uint8_t> table;
-        for (std::uint8_t i = 0; i < 16; ++i) table.emplace(pcColour(i), i);
+        for (std::uint8_t i = 0; i < 16; ++i) table.emplace(pictures::pcColour(i), i);
         return table;
     }();
     const auto found = indices.find(rgb);
@@ -30,24 +29,6 @@ std::string hex(std::uint32_t rgb) {
     return text.str();
 }
 
-void writePixmap(const std::string& path, int width, int height, const auto& colourAt) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << ' ' << height << "\n255\n";
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t rgb = colourAt(x, y);
-            const char bytes[3] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)};
-            out.write(bytes, 3);
-        }
-}
-
-void writePicture(const std::string& path, const Picture& picture) {
-    writePixmap(path, pictureWidth, pictureHeight, [&](int x, int y) {
-        const std::uint8_t index = picture[static_cast<std::size_t>(y * pictureWidth + x)];
-        return index < 16 ? pcColour(index) : 0xFF00FFu;  // no colour of the 16: shown magenta
-    });
-}
-
 // Where the image outside the picture is not black, if anywhere.
 std::string letterboxProblem(const RgbImage& image, int left, int top, int scale) {
     for (int y = 0; y < image.height; ++y)
@@ -61,14 +42,6 @@ std::string letterboxProblem(const RgbImage& image, int left, int top, int scale
 }
 
 }  // namespace
-
-std::uint32_t pcColour(std::uint8_t index) {
-    const std::uint32_t intensity = (index & 8) ? 0x55 : 0;
-    const std::uint32_t red = ((index & 4) ? 0xAA : 0) + intensity;
-    const std::uint32_t green = index == 6 ? 0x55 : ((index & 2) ? 0xAA : 0) + intensity;
-    const std::uint32_t blue = ((index & 1) ? 0xAA : 0) + intensity;
-    return red << 16 | green << 8 | blue;
-}
 
 Sampled samplePicture(const RgbImage& image) {
     Sampled result;
@@ -103,47 +76,6 @@ Sampled samplePicture(const RgbImage& image) {
             }
         }
     return result;
-}
-
-std::optional<RgbImage> readPng(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    RgbImage image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        image.pixels.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-    return image;
-}
-
-::testing::AssertionResult picturesMatch(const Picture& expected, const Picture& actual, const std::string& name) {
-    if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << name << ": " << actual.size() << " pixels, expected " << expected.size();
-    std::size_t differing = 0, first = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (expected[i] != actual[i] && differing++ == 0) first = i;
-    if (differing == 0) return ::testing::AssertionSuccess();
-    writePicture(name + "-expected.ppm", expected);
-    writePicture(name + "-actual.ppm", actual);
-    writePixmap(name + "-diff.ppm", pictureWidth, pictureHeight, [&](int x, int y) {
-        const std::size_t i = static_cast<std::size_t>(y * pictureWidth + x);
-        return expected[i] != actual[i] ? 0xFF0000u : 0u;
-    });
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ, the first at ("
-                                         << first % pictureWidth << ", " << first / pictureWidth << "): expected "
-                                         << int{expected[first]} << ", shown " << int{actual[first]}
-                                         << " (255: none of the 16); " << name << "-expected.ppm, -actual.ppm and "
-                                         << "-diff.ppm written";
-}
-
-void writeCapture(const RgbImage& image, const std::string& path) {
-    writePixmap(path, image.width, image.height,
-                [&](int x, int y) { return image.pixels[static_cast<std::size_t>(y * image.width + x)]; });
 }
 
 }  // namespace window_testing

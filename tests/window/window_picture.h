@@ -1,8 +1,6 @@
-// From what a window or a PNG file shows back to 640×480 colour indices, and the whole-picture
-// comparison that writes expected, actual and diff images when they differ.
+// From what a window or a PNG file shows back to 640×480 colour indices; they are compared with
+// tests/pictures.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
@@ -19,9 +17,6 @@ using Picture = std::vector<std::uint8_t>;  // colour indices, row by row; notAC
 
 inline constexpr std::uint8_t notAColour = 0xFF;
 
-// The PC's 16 colours as 0xRRGGBB, from the bit rule itself: levels 00/55/AA/FF, index 6 brown.
-std::uint32_t pcColour(std::uint8_t index);  // index 0..15
-
 struct Sampled {
     Picture picture;
     int scale = 0;        // window pixels per picture pixel, each way
@@ -32,14 +27,5 @@ struct Sampled {
 // Reads the 640×480 picture out of an image that shows it at an integer scale, centred in a black
 // letterbox, if any. Each block must be uniform, and of one of the 16 colours.
 Sampled samplePicture(const RgbImage& image);
-
-std::optional<RgbImage> readPng(const std::string& path);
-
-// Equal, or a failure naming the first differing pixel, with NAME-expected.ppm, NAME-actual.ppm and
-// NAME-diff.ppm (differing pixels red) written into the working directory, the build tree.
-::testing::AssertionResult picturesMatch(const Picture& expected, const Picture& actual, const std::string& name);
-
-// The raw capture, for a look at what the window showed when it was not a picture at all.
-void writeCapture(const RgbImage& image, const std::string& path);
 
 }  // namespace window_testing

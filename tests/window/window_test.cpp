@@ -18,6 +18,7 @@
 
 #include "platform/headless/headless.h"
 #include "runtime/startup/startup.h"
+#include "tests/pictures/picture_assert.h"
 #include "tests/window/kestrel_process.h"
 #include "tests/window/window_picture.h"
 #include "tests/window/x_server.h"
@@ -110,14 +111,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const faultTable = ::testing::AddGlobalTestEnvironment(new FaultTablePrinter);
 
-std::string currentTestName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return name;
-}
-
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -206,7 +199,7 @@ protected:
     // The window comes to show the headless picture of `wait`, in two captures in a row.
     ::testing::AssertionResult shows(Wait wait, Seconds timeout = pictureTimeout) {
         const Picture& expected = expectedAt(wait);
-        const std::string name = currentTestName() + "-" + nameOf(wait);
+        const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
         std::optional<Sampled> previous;
         std::optional<RgbImage> capture;
         const bool shown = waitUntil([&] {
@@ -224,12 +217,12 @@ protected:
                                                  << ") before showing the " << nameOf(wait);
         if (!previous) return ::testing::AssertionFailure() << "the window could not be read";
         if (!previous->problem.empty()) {
-            if (capture) writeCapture(*capture, name + "-window.ppm");
+            if (capture) pictures::writePng(name + "-window.png", *capture);
             return ::testing::AssertionFailure() << name << ": " << previous->problem << "; the capture is in "
-                                                 << name << "-window.ppm";
+                                                 << name << "-window.png";
         }
         if (shown) return ::testing::AssertionSuccess();
-        if (previous->picture != expected) return picturesMatch(expected, previous->picture, name);
+        if (previous->picture != expected) return pictures::picturesEqual(expected, previous->picture, name);
         return ::testing::AssertionFailure() << "shown at scale " << previous->scale << ", not " << *expectedScale;
     }
 
@@ -253,7 +246,7 @@ protected:
         const std::optional<Sampled> departure = departureFrom(wait, duration);
         if (!departure) return ::testing::AssertionSuccess();
         if (!departure->problem.empty()) return ::testing::AssertionFailure() << departure->problem;
-        return picturesMatch(expectedAt(wait), departure->picture, currentTestName() + "-" + nameOf(wait));
+        return pictures::picturesEqual(expectedAt(wait), departure->picture, pictures::currentTestName() + "-" + nameOf(wait));
     }
 
     // The end of every run: exit code 0, the window gone, the terminal as it was (unless the test
@@ -494,11 +487,11 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     press({"Print", {}});
     const std::filesystem::path file = workingDirectory / "kestrel4-0001.png";
     std::optional<RgbImage> saved;
-    waitUntil([&] { return (saved = readPng(file.string())).has_value(); }, pictureTimeout);
+    waitUntil([&] { return (saved = pictures::readPng(file.string())).has_value(); }, pictureTimeout);
     ASSERT_TRUE(saved) << file << " was not written, or is no PNG file; error output: " << process->errorOutput();
     const Sampled sampled = samplePicture(*saved);
     ASSERT_EQ(sampled.problem, "");
-    EXPECT_TRUE(picturesMatch(headlessPictures()[0], sampled.picture, currentTestName()));
+    EXPECT_TRUE(pictures::picturesEqual(headlessPictures()[0], sampled.picture, pictures::currentTestName()));
     EXPECT_TRUE(waitUntil([&] { return process->errorOutput().find("kestrel4-0001.png") != std::string::npos; }, 2s))
         << "the file's name is not in the error output: " << process->errorOutput();
     EXPECT_TRUE(keepsShowing(Wait::firstPrompt, 300ms)) << "PrintScreen is no key for the program";
@@ -506,20 +499,30 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     expectCleanEnd();
 }
 
-// A measurement, not a limit: the CPU that a waiting program burns shows whether its wait blocks.
-TEST_F(KestrelWindow, CpuTimeWhileWaitingAtTheFirstPrompt) {
+// A waiting program blocks rather than polls: at the first prompt its main thread is found asleep,
+// not running or ready to run, and it goes to sleep about as often as its idle limit comes round
+// (ten times a second), not once per poll. What little CPU it takes is a benchmark's figure.
+TEST_F(KestrelWindow, SleepsWhileWaitingAtTheFirstPrompt) {
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1));
     ASSERT_TRUE(shows(Wait::firstPrompt));
-    const Seconds cpuBefore = process->cpuTime();
+    const std::optional<KestrelProcess::Scheduling> before = process->scheduling();
+    ASSERT_TRUE(before) << "no scheduling state in /proc for kestrel4";
     const auto start = Clock::now();
-    std::this_thread::sleep_for(3s);
-    const Seconds cpu = process->cpuTime() - cpuBefore;
+    constexpr int samples = 200;
+    int asleep = 0;
+    for (int sample = 0; sample < samples; ++sample) {
+        const std::optional<KestrelProcess::Scheduling> now = process->scheduling();
+        ASSERT_TRUE(now) << "kestrel4 ended at its first prompt";
+        asleep += now->asleep ? 1 : 0;
+        std::this_thread::sleep_for(10ms);
+    }
     const Seconds elapsed = Clock::now() - start;
-    ASSERT_TRUE(process->running());
-    const double percent = 100.0 * cpu.count() / elapsed.count();
-    RecordProperty("idle_cpu_percent_of_a_core", std::to_string(percent));
-    std::printf("kestrel4 at the first prompt: %.3f s of CPU in %.2f s, %.1f%% of a core\n", cpu.count(),
-                elapsed.count(), percent);
+    const long sleeps = process->scheduling().value_or(*before).voluntarySwitches - before->voluntarySwitches;
+    RecordProperty("asleep_samples", asleep);
+    RecordProperty("sleeps_per_second", std::to_string(static_cast<double>(sleeps) / elapsed.count()));
+    EXPECT_GE(asleep, samples * 3 / 4) << "asleep in " << asleep << " of " << samples << " samples";
+    EXPECT_LT(static_cast<double>(sleeps), 50 * elapsed.count())
+        << sleeps << " sleeps in " << elapsed.count() << " s: the wait wakes far more often than its idle limit";
     EXPECT_TRUE(shows(Wait::firstPrompt));
     process->sendSignal(SIGTERM);
     expectCleanEnd();

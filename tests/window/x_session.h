@@ -9,18 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/pictures/picture_check.h"
+
 struct _XDisplay;  // Xlib's Display, kept out of the tests' own headers
 
 namespace window_testing {
 
 using XWindowId = unsigned long;
 
-// A window's pixels as 0xRRGGBB, row by row.
-struct RgbImage {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    friend bool operator==(const RgbImage&, const RgbImage&) = default;
-};
+using pictures::RgbImage;  // a window's pixels
 
 // A key by the name of its keysym ("a", "F1", "Escape", "Pause", "Print", "KP_Begin" for keypad 5),
 // with the modifier keys held around it ("Alt_L", "Control_L"). It goes out as the key's keycode,
