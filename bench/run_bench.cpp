@@ -20,8 +20,8 @@ namespace {
 
 // Like the trace, the copies of the picture at the waits are the tests' record of a run, not
 // its work: the timed runs keep none (checkWholeRun examines a run that keeps them).
-headless::Session timedRunScript() {
-    headless::Session script = wholeRunScript();
+headless::ScriptedRun timedRunScript() {
+    headless::ScriptedRun script = wholeRunScript();
     script.keepPictures = false;
     return script;
 }
@@ -37,7 +37,7 @@ constexpr auto windowIdleWait = std::chrono::milliseconds(100);
 std::vector<Target> runTargets() {
     return {
         {"WholeRunHeadless", [] { runtime::runProgram(); },
-         [] { headless::resetSession(timedRunScript()); }},
+         [] { headless::resetScriptedRun(timedRunScript()); }},
         // The colour draw of every line of a run, alone: one random value through the numeric
         // room's arithmetic and conversions, as randomColor makes it.
         {"ColourDraws", [] {
@@ -50,7 +50,7 @@ std::vector<Target> runTargets() {
 }
 
 Target triangleStageTarget() {
-    headless::resetSession({});
+    headless::resetScriptedRun({});
     if (!enterGraphicsMode()) throw std::runtime_error("the headless platform gave no display");
     return {"TriangleStageHeadless", [] {
                 if (!runTriangleStage()) throw std::runtime_error("the stage ended the run");
@@ -63,9 +63,9 @@ Target triangleStageTarget() {
 }
 
 bool checkWholeRun() {
-    headless::resetSession(wholeRunScript());
+    headless::resetScriptedRun(wholeRunScript());
     const int exitCode = runtime::runProgram();
-    const headless::Session& run = headless::session();
+    const headless::ScriptedRun& run = headless::scriptedRun();
     if (exitCode != 0 || run.waits != 3 || run.picturesAtWaits.size() != 3) {
         std::fprintf(stderr, "the whole run ended with %d after %zu waits and %d polls\n", exitCode,
                      run.picturesAtWaits.size(), run.polls);
@@ -76,7 +76,7 @@ bool checkWholeRun() {
     std::printf("check: a whole run ends with exit code 0 after its three waits and %d polls, with the final picture\n",
                 run.polls);
 
-    headless::resetSession({});
+    headless::resetScriptedRun({});
     return enterGraphicsMode() && checkTriangleStage();
 }
 

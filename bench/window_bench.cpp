@@ -14,7 +14,7 @@
 #include "bench/sampling.h"
 #include "bench/triangle_stage.h"
 #include "platform/platform.h"
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window.h"
 #include "screen/keys.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    sdlplatform::Options options;
+    desktop::Options options;
     options.scale = 1;  // the window of the desktop figures, and of the minimal SDL program
     sdlplatform::configure(options);
     bench::describeAffinity();
