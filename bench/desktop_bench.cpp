@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,30 @@ double peakResidentKilobytes(pid_t pid) {
     return -1;
 }
 
+struct RoundFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Runs round(0) .. round(repetitions - 1). A round whose window never shows what it should (seen
+// once in 21 rounds with the machine's load at 14) is left out, and said so; when more than a
+// third fail, so does the bench.
+template <class Round>
+void eachRound(const char* what, int repetitions, Round&& round) {
+    int failed = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        try {
+            round(r);
+        } catch (const RoundFailed& error) {
+            ++failed;
+            std::printf("note: %s, round %d left out: %s\n", what, r, error.what());
+        }
+    }
+    if (3 * failed > repetitions) {
+        std::fprintf(stderr, "kestrel_desktop_bench: %s failed in %d of %d rounds\n", what, failed, repetitions);
+        std::exit(1);
+    }
+}
+
 // A program running with its window mapped; ended with SIGTERM when dropped.
 class Launched {
 public:
@@ -128,10 +153,7 @@ public:
     void press() { desktop.keyboard.pressKey(keyA); }
 
 private:
-    [[noreturn]] static void fail(const std::string& why) {
-        std::fprintf(stderr, "kestrel_desktop_bench: %s\n", why.c_str());
-        std::exit(1);
-    }
+    [[noreturn]] static void fail(const std::string& why) { throw RoundFailed(why); }
 
     Desktop& desktop;
     const char* windowTitle;
@@ -159,7 +181,7 @@ double startUp(Desktop& desktop, const std::string& program, std::vector<std::st
 
 void measureStartUp(Desktop& desktop, const Programs& programs, int repetitions) {
     const Picture& prompt = pictureAt(bench::firstPrompt);
-    for (int round = 0; round < repetitions; ++round) {
+    eachRound("start-up", repetitions, [&](int round) {
         const auto kestrel = [&] {
             sample("kestrel4-start-up", round, startUp(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle, prompt), "ms");
         };
@@ -173,27 +195,29 @@ void measureStartUp(Desktop& desktop, const Programs& programs, int repetitions)
             minimal();
             kestrel();
         }
-    }
+    });
 }
 
 // Five seconds at the first prompt.
 void measureIdle(Desktop& desktop, const Programs& programs) {
-    Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
-    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
-    std::this_thread::sleep_for(settle);
-    const double cpuBefore = cpuNanoseconds(kestrel.pid());
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(5s);
-    const double cpu = cpuNanoseconds(kestrel.pid()) - cpuBefore;
-    const double elapsed = millisecondsSince(start) * 1e6;
-    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt after the wait");
-    sample("idle-cpu-percent", 0, 100 * cpu / elapsed, "%");
+    eachRound("idle", 1, [&](int round) {
+        Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
+        kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+        std::this_thread::sleep_for(settle);
+        const double cpuBefore = cpuNanoseconds(kestrel.pid());
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(5s);
+        const double cpu = cpuNanoseconds(kestrel.pid()) - cpuBefore;
+        const double elapsed = millisecondsSince(start) * 1e6;
+        kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt after the wait");
+        sample("idle-cpu-percent", round, 100 * cpu / elapsed, "%");
+    });
 }
 
 // kestrel4 at its final prompt, after the whole run; the minimal program after its one
 // present, and once more after it showed a frame through a texture, as kestrel4 shows its picture.
 void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) {
-    for (int round = 0; round < repetitions; ++round) {
+    eachRound("memory", repetitions, [&](int round) {
         {
             Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
             kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
@@ -217,12 +241,12 @@ void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) 
         textured.waitToShow(pictureAt(bench::patternPrompt), "its frame");
         std::this_thread::sleep_for(settle);
         sample("minimal-textured-peak-rss", round, peakResidentKilobytes(textured.pid()) / 1024, "MiB");
-    }
+    });
 }
 
 // Each round a fresh process of each, in turn, so that drift in the machine's load falls on both alike.
 void measureLatency(Desktop& desktop, const Programs& programs, int repetitions) {
-    for (int round = 0; round < repetitions; ++round) {
+    eachRound("key to picture", repetitions, [&](int round) {
         {
             Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
             kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
@@ -233,16 +257,18 @@ void measureLatency(Desktop& desktop, const Programs& programs, int repetitions)
         minimal.waitToShow(blackPicture, "its black frame");
         std::this_thread::sleep_for(settle);
         sample("minimal-key-to-frame", round, minimal.keyToPicture(pictureAt(bench::patternPrompt)), "ms");
-    }
+    });
 
     // How finely a look resolves those times: one XGetImage and comparison.
-    Launched minimal(desktop, programs.minimal, {}, minimalTitle);
-    minimal.waitToShow(blackPicture, "its black frame");
-    for (int round = 0; round < 50; ++round) {
-        const Clock::time_point start = Clock::now();
+    eachRound("a look", 1, [&](int) {
+        Launched minimal(desktop, programs.minimal, {}, minimalTitle);
         minimal.waitToShow(blackPicture, "its black frame");
-        sample("window-look", round, millisecondsSince(start), "ms");
-    }
+        for (int round = 0; round < 50; ++round) {
+            const Clock::time_point start = Clock::now();
+            minimal.waitToShow(blackPicture, "its black frame");
+            sample("window-look", round, millisecondsSince(start), "ms");
+        }
+    });
 }
 
 void writeFrame(const std::string& path, const Picture& picture) {
