@@ -58,8 +58,7 @@ void drawTriangleEdge(const Point& from, const Point& to) {
 }  // namespace
 
 std::int16_t randomColor(int count, int firstColor) {
-    const numeric::Number product = numeric::multiply(numeric::nextRandom(), count);
-    return numeric::toInteger(numeric::add(numeric::floorOf(product), firstColor));
+    return numeric::toInteger(numeric::fromInteger(static_cast<numeric::Integer>(numeric::nextRandomBelow(count))) + firstColor);
 }
 
 void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {

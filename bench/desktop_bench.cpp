@@ -1,8 +1,9 @@
-// kestrel_desktop_bench, figures 6 to 8: kestrel4 and the minimal SDL program as processes with
-// windows on the X server that DISPLAY names (scripts/bench starts Xvfb). The CPU that kestrel4
-// uses while it waits at a prompt; the peak resident size of both; and the time from a key press
-// (through XTEST) to the finished picture on the screen (read back with XGetImage). Prints one
-// "figure NAME VALUE UNIT" line per result, medians over the repetitions.
+// kestrel_desktop_bench: kestrel4 and the minimal SDL program as processes with windows on the X
+// server that DISPLAY names (scripts/bench starts Xvfb). The time from launch to the first
+// picture in the window; the CPU that kestrel4 uses while it waits at a prompt; the peak resident
+// size of both; and the time from a key press (through XTEST) to the finished picture on the
+// screen (read back with XGetImage). Each round launches both programs, in an order that
+// alternates, and prints one "sample NAME ROUND VALUE UNIT" line per result.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@ using window_testing::Clock;
 using window_testing::KestrelProcess;
 using window_testing::Seconds;
 using window_testing::XWindowId;
+using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr const char* kestrelTitle = "KESTREL4";
 constexpr const char* minimalTitle = "minimal SDL window";
@@ -45,17 +48,19 @@ struct Desktop {
 };
 
 struct Programs {
-    std::string kestrel, minimal, frameFile;
+    std::string kestrel, minimal, frameFile, promptFile;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+double millisecondsSince(Clock::time_point start) { return Milliseconds(Clock::now() - start).count(); }
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Polls every millisecond, finer than the start-up it times; false after the timeout.
+template <class Condition>
+bool pollUntil(Condition&& condition, Seconds timeout) {
+    const Clock::time_point start = Clock::now();
+    while (!condition())
+        if (Clock::now() - start > timeout) return false;
+        else std::this_thread::sleep_for(1ms);
+    return true;
 }
 
 // CPU time of a process in nanoseconds, from the scheduler's own count.
@@ -80,13 +85,37 @@ double peakResidentKilobytes(pid_t pid) {
     return -1;
 }
 
+struct RoundFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Runs round(0) .. round(repetitions - 1). A round whose window never shows what it should (seen
+// once in 21 rounds with the machine's load at 14) is left out, and said so; when more than a
+// third fail, so does the bench.
+template <class Round>
+void eachRound(const char* what, int repetitions, Round&& round) {
+    int failed = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        try {
+            round(r);
+        } catch (const RoundFailed& error) {
+            ++failed;
+            std::printf("note: %s, round %d left out: %s\n", what, r, error.what());
+        }
+    }
+    if (3 * failed > repetitions) {
+        std::fprintf(stderr, "kestrel_desktop_bench: %s failed in %d of %d rounds\n", what, failed, repetitions);
+        std::exit(1);
+    }
+}
+
 // A program running with its window mapped; ended with SIGTERM when dropped.
 class Launched {
 public:
     Launched(Desktop& on, const std::string& program, std::vector<std::string> arguments, const char* title)
         : desktop(on), windowTitle(title) {
         if (!process.start(program, {std::move(arguments), {}, desktop.display})) fail(process.error());
-        window_testing::waitUntil([&] {
+        pollUntil([&] {
             window = desktop.keyboard.findWindow(title, process.pid());
             return window || !process.running();
         }, windowTimeout);
@@ -104,7 +133,7 @@ public:
     // SDL can replace the window it created first by one made for its renderer, under the same
     // title: while the picture is not there, the window is looked up again.
     void waitToShow(const Picture& picture, const char* what) {
-        const bool shown = window_testing::waitUntil([&] {
+        const bool shown = pollUntil([&] {
             if (desktop.reader.shows(*window, picture)) return true;
             window = desktop.keyboard.findWindow(windowTitle, process.pid()).value_or(*window);
             return false;
@@ -124,10 +153,7 @@ public:
     void press() { desktop.keyboard.pressKey(keyA); }
 
 private:
-    [[noreturn]] static void fail(const std::string& why) {
-        std::fprintf(stderr, "kestrel_desktop_bench: %s\n", why.c_str());
-        std::exit(1);
-    }
+    [[noreturn]] static void fail(const std::string& why) { throw RoundFailed(why); }
 
     Desktop& desktop;
     const char* windowTitle;
@@ -138,27 +164,60 @@ private:
 const Picture& pictureAt(bench::Wait wait) { return bench::recordedRun().pictures[wait]; }
 const Picture blackPicture(640 * 480, 0);
 
-void figure(const char* name, double value, const char* unit) { std::printf("figure %s %.4g %s\n", name, value, unit); }
-
-// Figure 6: five seconds at the first prompt.
-void measureIdle(Desktop& desktop, const Programs& programs) {
-    Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
-    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
-    std::this_thread::sleep_for(settle);
-    const double cpuBefore = cpuNanoseconds(kestrel.pid());
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(5s);
-    const double cpu = cpuNanoseconds(kestrel.pid()) - cpuBefore;
-    const double elapsed = millisecondsSince(start) * 1e6;
-    kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt after the wait");
-    figure("idle-cpu-percent", 100 * cpu / elapsed, "%");
+void sample(const char* name, int round, double value, const char* unit) {
+    std::printf("sample %s %d %.6g %s\n", name, round, value, unit);
+    std::fflush(stdout);
 }
 
-// Figure 7: kestrel4 at its final prompt, after the whole run; the minimal program after its one
+// Launch to the first picture in the window: kestrel4's first prompt; the minimal program's
+// frame, the same picture, through a texture.
+double startUp(Desktop& desktop, const std::string& program, std::vector<std::string> arguments, const char* title,
+               const Picture& picture) {
+    const Clock::time_point launched = Clock::now();
+    Launched running(desktop, program, std::move(arguments), title);
+    running.waitToShow(picture, "its first picture");
+    return millisecondsSince(launched);
+}
+
+void measureStartUp(Desktop& desktop, const Programs& programs, int repetitions) {
+    const Picture& prompt = pictureAt(bench::firstPrompt);
+    eachRound("start-up", repetitions, [&](int round) {
+        const auto kestrel = [&] {
+            sample("kestrel4-start-up", round, startUp(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle, prompt), "ms");
+        };
+        const auto minimal = [&] {
+            sample("minimal-start-up", round, startUp(desktop, programs.minimal, {"--show", programs.promptFile}, minimalTitle, prompt), "ms");
+        };
+        if (round % 2 == 0) {
+            kestrel();
+            minimal();
+        } else {
+            minimal();
+            kestrel();
+        }
+    });
+}
+
+// Five seconds at the first prompt.
+void measureIdle(Desktop& desktop, const Programs& programs) {
+    eachRound("idle", 1, [&](int round) {
+        Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
+        kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+        std::this_thread::sleep_for(settle);
+        const double cpuBefore = cpuNanoseconds(kestrel.pid());
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(5s);
+        const double cpu = cpuNanoseconds(kestrel.pid()) - cpuBefore;
+        const double elapsed = millisecondsSince(start) * 1e6;
+        kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt after the wait");
+        sample("idle-cpu-percent", round, 100 * cpu / elapsed, "%");
+    });
+}
+
+// kestrel4 at its final prompt, after the whole run; the minimal program after its one
 // present, and once more after it showed a frame through a texture, as kestrel4 shows its picture.
 void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) {
-    std::vector<double> kestrelPeaks, minimalPeaks, texturedPeaks;
-    for (int i = 0; i < repetitions; ++i) {
+    eachRound("memory", repetitions, [&](int round) {
         {
             Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
             kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
@@ -167,13 +226,13 @@ void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) 
             kestrel.press();
             kestrel.waitToShow(pictureAt(bench::finalPrompt), "the final prompt");
             std::this_thread::sleep_for(settle);
-            kestrelPeaks.push_back(peakResidentKilobytes(kestrel.pid()) / 1024);
+            sample("kestrel4-peak-rss", round, peakResidentKilobytes(kestrel.pid()) / 1024, "MiB");
         }
         {
             Launched minimal(desktop, programs.minimal, {}, minimalTitle);
             minimal.waitToShow(blackPicture, "its black frame");
             std::this_thread::sleep_for(settle);
-            minimalPeaks.push_back(peakResidentKilobytes(minimal.pid()) / 1024);
+            sample("minimal-peak-rss", round, peakResidentKilobytes(minimal.pid()) / 1024, "MiB");
         }
         // Not a goal's figure: what showing a picture through a texture costs the same program.
         Launched textured(desktop, programs.minimal, {"--frame", programs.frameFile}, minimalTitle);
@@ -181,42 +240,35 @@ void measureMemory(Desktop& desktop, const Programs& programs, int repetitions) 
         textured.press();
         textured.waitToShow(pictureAt(bench::patternPrompt), "its frame");
         std::this_thread::sleep_for(settle);
-        texturedPeaks.push_back(peakResidentKilobytes(textured.pid()) / 1024);
-    }
-    figure("kestrel4-peak-rss", median(kestrelPeaks), "MiB");
-    figure("minimal-peak-rss", median(minimalPeaks), "MiB");
-    figure("minimal-textured-peak-rss", median(texturedPeaks), "MiB");
+        sample("minimal-textured-peak-rss", round, peakResidentKilobytes(textured.pid()) / 1024, "MiB");
+    });
 }
 
-// Figure 8: each repetition a fresh process of each, in turn, so that drift in the machine's load
-// falls on both alike.
+// Each round a fresh process of each, in turn, so that drift in the machine's load falls on both alike.
 void measureLatency(Desktop& desktop, const Programs& programs, int repetitions) {
-    std::vector<double> kestrelTimes, minimalTimes;
-    for (int i = 0; i < repetitions; ++i) {
+    eachRound("key to picture", repetitions, [&](int round) {
         {
             Launched kestrel(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle);
             kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
             std::this_thread::sleep_for(settle);
-            kestrelTimes.push_back(kestrel.keyToPicture(pictureAt(bench::patternPrompt)));
+            sample("kestrel4-key-to-triangle", round, kestrel.keyToPicture(pictureAt(bench::patternPrompt)), "ms");
         }
         Launched minimal(desktop, programs.minimal, {"--frame", programs.frameFile}, minimalTitle);
         minimal.waitToShow(blackPicture, "its black frame");
         std::this_thread::sleep_for(settle);
-        minimalTimes.push_back(minimal.keyToPicture(pictureAt(bench::patternPrompt)));
-    }
-    figure("kestrel4-key-to-triangle", median(kestrelTimes), "ms");
-    figure("minimal-key-to-frame", median(minimalTimes), "ms");
+        sample("minimal-key-to-frame", round, minimal.keyToPicture(pictureAt(bench::patternPrompt)), "ms");
+    });
 
     // How finely a look resolves those times: one XGetImage and comparison.
-    Launched minimal(desktop, programs.minimal, {}, minimalTitle);
-    minimal.waitToShow(blackPicture, "its black frame");
-    std::vector<double> looks;
-    for (int i = 0; i < 50; ++i) {
-        const Clock::time_point start = Clock::now();
+    eachRound("a look", 1, [&](int) {
+        Launched minimal(desktop, programs.minimal, {}, minimalTitle);
         minimal.waitToShow(blackPicture, "its black frame");
-        looks.push_back(millisecondsSince(start));
-    }
-    figure("window-look", median(looks), "ms");
+        for (int round = 0; round < 50; ++round) {
+            const Clock::time_point start = Clock::now();
+            minimal.waitToShow(blackPicture, "its black frame");
+            sample("window-look", round, millisecondsSince(start), "ms");
+        }
+    });
 }
 
 void writeFrame(const std::string& path, const Picture& picture) {
@@ -241,9 +293,11 @@ int main(int argc, char** argv) {
     }
     desktop.keyboard.setNumLock(false);
     // The minimal program's frame goes into the working directory (scripts/bench: its results).
-    const Programs programs{KESTREL4_PROGRAM, MINIMAL_PROGRAM, "minimal-frame.indices"};
+    const Programs programs{KESTREL4_PROGRAM, MINIMAL_PROGRAM, "minimal-frame.indices", "minimal-prompt.indices"};
     writeFrame(programs.frameFile, pictureAt(bench::patternPrompt));
+    writeFrame(programs.promptFile, pictureAt(bench::firstPrompt));
 
+    measureStartUp(desktop, programs, repetitions);
     measureIdle(desktop, programs);
     measureMemory(desktop, programs, 3);
     measureLatency(desktop, programs, repetitions);

@@ -1,9 +1,9 @@
-// Figures 1 to 3: the 18,191 lines of a whole run drawn through drawLine into Screen; the same
-// 551,040 pixel writes replayed from a precomputed array, the limit (writes only: nothing is
-// stepped or converted); and the same lines through SDL2's software renderer, a peer. Each
-// stage's share is timed too, and the pixel stepping without drawLine's per-call work.
+// The line figures: the 18,191 lines of a whole run drawn through drawLine into Screen; the floor,
+// the same 551,040 pixel writes, computed from the stepping rule's closed form, replayed from an
+// array (nothing stepped or converted); the store limit, as many byte stores with no loads; and
+// the same lines through SDL2's software renderer, a peer. Each stage's share is timed too, and
+// the pixel stepping without drawLine's per-call work.
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/checks.h"
 #include "bench/picture_check.h"
 #include "bench/recorded_run.h"
+#include "bench/sampling.h"
 #include "screen/line.h"
 #include "screen/screen.h"
 
@@ -50,48 +53,40 @@ Picture drawnPicture(Lines lines) {
     return pictureOf(*target);
 }
 
-// The limit --------------------------------------------------------------------------------------
+// The floor -------------------------------------------------------------------------------------
 
 // One word per pixel write, offset << 4 | colour: a fifth less to read than separate arrays of
-// offsets and colours, which makes the limit the harder one to meet.
+// offsets and colours, which makes the floor the harder one to meet.
 using PixelWrites = std::vector<std::uint32_t>;
 
-// The pixels of one line in the order drawLine steps them: from the left end point (the first one
-// when both share a column), along the major axis, one pixel per step.
-void orderAsDrawn(std::vector<screen::PixelPoint>& pixels, screen::PixelPoint from, screen::PixelPoint to) {
-    if (from.x > to.x) std::swap(from, to);
-    const bool flat = std::abs(to.y - from.y) < to.x - from.x;
-    const bool downwards = to.y >= from.y;
-    std::sort(pixels.begin(), pixels.end(), [&](screen::PixelPoint a, screen::PixelPoint b) {
-        if (flat) return a.x < b.x;
-        return downwards ? a.y < b.y : a.y > b.y;
-    });
+// The pixels of a line between on-screen end points A and B (A the left one) from the closed form
+// of the stepping rule, not from drawLine: pixel i of a flat line (|dy| < dx) is
+// (A.x + i, A.y + s·⌊(4·i·|dy| + 3·dx) / (4·dx)⌋), pixel j of a steep one
+// (A.x + ⌊(4·j·dx + 3·|dy|) / (4·|dy|)⌋, A.y + s·j), s the sign of dy.
+void appendClosedForm(PixelWrites& writes, screen::PixelPoint a, screen::PixelPoint b, std::uint8_t color) {
+    if (a.x > b.x) std::swap(a, b);
+    const int dx = b.x - a.x;
+    const int m = std::abs(b.y - a.y);
+    const int s = b.y < a.y ? -1 : 1;
+    const auto write = [&](int x, int y) { writes.push_back(static_cast<std::uint32_t>(y * screen::width + x) << 4 | color); };
+    if (m < dx) {
+        for (int i = 0; i <= dx; ++i) write(a.x + i, a.y + s * ((4 * i * m + 3 * dx) / (4 * dx)));
+    } else if (m == 0) {
+        write(a.x, a.y);  // equal end points
+    } else {
+        for (int j = 0; j <= m; ++j) write(a.x + (4 * j * dx + 3 * m) / (4 * m), a.y + s * j);
+    }
 }
 
-// Each line drawn alone on a blank screen, and whatever it changed within its end points' box
-// read back: exactly the pixels that drawLine writes, in the order it writes them.
+bool bothOnScreen(const RecordedLine& line) {
+    const auto on = [](screen::PixelPoint p) { return p.x >= 0 && p.x < screen::width && p.y >= 0 && p.y < screen::height; };
+    return on(line.from) && on(line.to);
+}
+
+// Every line of the program lies on the screen (checkLinePictures makes sure), so no clipping.
 PixelWrites writesOf(Lines lines) {
     PixelWrites writes;
-    const auto scratch = graphicsScreen();
-    std::vector<screen::PixelPoint> pixels;
-    for (const RecordedLine& line : lines) {
-        screen::drawLine(*scratch, line.first, line.second, 15);
-        const screen::PixelPoint from = line.from, to = line.to;
-        const int left = std::max(0, std::min<int>(from.x, to.x));
-        const int right = std::min(screen::width - 1, std::max<int>(from.x, to.x));
-        const int top = std::max(0, std::min<int>(from.y, to.y));
-        const int bottom = std::min(screen::height - 1, std::max<int>(from.y, to.y));
-        pixels.clear();
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) {
-                if (scratch->pixel(x, y) == 0) continue;
-                scratch->pixel(x, y) = 0;
-                pixels.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
-            }
-        orderAsDrawn(pixels, from, to);
-        for (const screen::PixelPoint p : pixels)
-            writes.push_back(static_cast<std::uint32_t>(p.y * screen::width + p.x) << 4 | line.color);
-    }
+    for (const RecordedLine& line : lines) appendClosedForm(writes, line.from, line.to, line.color);
     return writes;
 }
 
@@ -110,6 +105,48 @@ const PixelWrites& writesOfTriangle() {
 const PixelWrites& writesOfPattern() {
     static const PixelWrites writes = writesOf(patternLines());
     return writes;
+}
+
+// Each line drawn alone through drawLine on a blank screen sets exactly the closed form's pixels
+// (the whole pictures could hide a difference under a later line); both stay within the box of
+// the line's end points, on the screen.
+bool closedFormMatchesEachLine() {
+    const auto scratch = graphicsScreen();
+    PixelWrites writes;
+    for (const RecordedLine& line : allLines()) {
+        screen::drawLine(*scratch, line.first, line.second, 15);
+        writes.clear();
+        appendClosedForm(writes, line.from, line.to, 15);
+        bool all = true;
+        for (const std::uint32_t write : writes) {
+            all = all && scratch->pixels[write >> 4] == 15;
+            scratch->pixels[write >> 4] = 0;
+        }
+        // drawLine sets nothing outside its end points' box
+        for (int y = std::min(line.from.y, line.to.y); y <= std::max(line.from.y, line.to.y); ++y)
+            for (int x = std::min(line.from.x, line.to.x); x <= std::max(line.from.x, line.to.x); ++x)
+                all = all && scratch->pixel(x, y) == 0;
+        if (!all) {
+            std::fprintf(stderr, "the line (%d, %d)-(%d, %d) differs from its closed form\n", line.from.x, line.from.y,
+                         line.to.x, line.to.y);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The store limit: as many byte stores as the floor makes, and nothing else, no load among them:
+// eight a turn, one row apart so that the compiler cannot merge them, the empty asm hiding the
+// offset's progression so that it cannot turn them into vector stores either.
+void storeOnly(std::uint8_t* pixels, std::size_t count) {
+    constexpr std::size_t perTurn = 8;
+    constexpr std::size_t lastStart = std::size_t{screen::width} * (screen::height - perTurn);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count / perTurn; ++i) {
+        for (std::size_t k = 0; k < perTurn; ++k) pixels[offset + k * screen::width] = static_cast<std::uint8_t>(k);
+        offset = offset == lastStart ? 0 : offset + 1;
+        __asm__ volatile("" : "+r"(offset));
+    }
 }
 
 // The peer --------------------------------------------------------------------------------------
@@ -182,74 +219,73 @@ private:
     SDL_Renderer* renderer = nullptr;
 };
 
-// The benchmarks ------------------------------------------------------------------------------------
+// The targets ----------------------------------------------------------------------------------
 
-void drawThroughDrawLine(benchmark::State& state, Lines lines) {
-    const auto target = graphicsScreen();
-    for (auto _ : state) {
-        drawLines(*target, lines);
-        benchmark::DoNotOptimize(target->pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+// Each target draws into a screen of its own, kept for the process: allocating it per run would
+// time the page faults of a fresh picture.
+screen::Screen& screenFor(const char* name) {
+    static std::vector<std::pair<const char*, std::unique_ptr<screen::Screen>>> screens;
+    for (auto& [owner, target] : screens)
+        if (owner == name) return *target;
+    screens.emplace_back(name, graphicsScreen());
+    return *screens.back().second;
 }
 
-void replayWrites(benchmark::State& state, const PixelWrites& writes) {
-    const auto target = graphicsScreen();
-    for (auto _ : state) {
-        replay(target->pixels.data(), writes);
-        benchmark::DoNotOptimize(target->pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(writes.size()));
+Target drawLineTarget(const char* name, Lines lines) {
+    screen::Screen& target = screenFor(name);
+    return {name, [&target, lines] {
+                drawLines(target, lines);
+                keep(target.pixels.data());
+            }, {}};
 }
 
-void drawThroughSdl(benchmark::State& state, Uint32 format, const char* lineMethod) {
-    const std::vector<PeerLine> lines = peerLinesOf(allLines());
-    SoftwareCanvas canvas(format, lineMethod);
-    if (!canvas.ready()) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    for (auto _ : state) canvas.draw(lines);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+Target floorTarget(const char* name, const PixelWrites& writes) {
+    screen::Screen& target = screenFor(name);
+    return {name, [&target, &writes] {
+                replay(target.pixels.data(), writes);
+                keep(target.pixels.data());
+            }, {}};
 }
 
-void LinesDrawLine(benchmark::State& state) { drawThroughDrawLine(state, allLines()); }
-void LinesLimit(benchmark::State& state) { replayWrites(state, writesOfAll()); }
-// The pixel stepping alone, from the converted end points (all on the screen): what drawLine
-// adds to it is the conversion of singles, the checks and the bookkeeping of each call.
-void LinesRasterizeLine(benchmark::State& state) {
-    const auto target = graphicsScreen();
-    for (auto _ : state) {
-        for (const RecordedLine& line : allLines()) screen::rasterizeLine(*target, line.from, line.to, line.color);
-        benchmark::DoNotOptimize(target->pixels.data());
-        benchmark::ClobberMemory();
-    }
-}
-void TriangleLinesDrawLine(benchmark::State& state) { drawThroughDrawLine(state, triangleLines()); }
-void TriangleLinesLimit(benchmark::State& state) { replayWrites(state, writesOfTriangle()); }
-void PatternLinesDrawLine(benchmark::State& state) { drawThroughDrawLine(state, patternLines()); }
-void PatternLinesLimit(benchmark::State& state) { replayWrites(state, writesOfPattern()); }
 // SDL's default line method (since 2.0.20) walks each line by Bresenham and hands the renderer
 // its points; "2" uses the renderer's own line call. Both, and an indexed surface, are SDL as
-// shipped; scripts/bench takes the fastest of the three as the peer.
-void LinesSdlSoftwareArgb(benchmark::State& state) { drawThroughSdl(state, SDL_PIXELFORMAT_ARGB8888, ""); }
-void LinesSdlSoftwareArgbLineMethod(benchmark::State& state) { drawThroughSdl(state, SDL_PIXELFORMAT_ARGB8888, "2"); }
-void LinesSdlSoftwareIndex8(benchmark::State& state) { drawThroughSdl(state, SDL_PIXELFORMAT_INDEX8, ""); }
-
-BENCHMARK(LinesDrawLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LinesLimit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LinesRasterizeLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TriangleLinesDrawLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TriangleLinesLimit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PatternLinesDrawLine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PatternLinesLimit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LinesSdlSoftwareArgb)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LinesSdlSoftwareArgbLineMethod)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LinesSdlSoftwareIndex8)->Unit(benchmark::kMicrosecond);
+// shipped; the report takes the fastest of the three in each round as the peer.
+Target sdlTarget(const char* name, Uint32 format, const char* lineMethod) {
+    static std::vector<std::unique_ptr<SoftwareCanvas>> canvases;
+    static const std::vector<PeerLine> lines = peerLinesOf(allLines());
+    canvases.push_back(std::make_unique<SoftwareCanvas>(format, lineMethod));
+    SoftwareCanvas& canvas = *canvases.back();
+    if (!canvas.ready()) throw std::runtime_error(std::string("SDL's software renderer: ") + SDL_GetError());
+    return {name, [&canvas] { canvas.draw(lines); }, {}};
+}
 
 }  // namespace
+
+std::vector<Target> lineTargets() {
+    screen::Screen& stepped = screenFor("LinesRasterizeLine");
+    screen::Screen& stored = screenFor("LinesStoreLimit");
+    return {
+        drawLineTarget("LinesDrawLine", allLines()),
+        drawLineTarget("TriangleLinesDrawLine", triangleLines()),
+        drawLineTarget("PatternLinesDrawLine", patternLines()),
+        // The pixel stepping alone, from the converted end points (all on the screen): what
+        // drawLine adds to it is the conversion of singles, the checks and each call's bookkeeping.
+        {"LinesRasterizeLine", [&stepped] {
+             for (const RecordedLine& line : allLines()) screen::rasterizeLine(stepped, line.from, line.to, line.color);
+             keep(stepped.pixels.data());
+         }, {}},
+        floorTarget("LinesFloor", writesOfAll()),
+        floorTarget("TriangleLinesFloor", writesOfTriangle()),
+        floorTarget("PatternLinesFloor", writesOfPattern()),
+        {"LinesStoreLimit", [&stored] {
+             storeOnly(stored.pixels.data(), writesOfAll().size());
+             keep(stored.pixels.data());
+         }, {}},
+        sdlTarget("LinesSdlSoftwareArgb", SDL_PIXELFORMAT_ARGB8888, ""),
+        sdlTarget("LinesSdlSoftwareArgbLineMethod", SDL_PIXELFORMAT_ARGB8888, "2"),
+        sdlTarget("LinesSdlSoftwareIndex8", SDL_PIXELFORMAT_INDEX8, ""),
+    };
+}
 
 bool checkLinePictures() {
     const RecordedRun& run = recordedRun();
@@ -271,10 +307,16 @@ bool checkLinePictures() {
         return false;
     std::printf("check: the triangle's lines equal the picture at the pattern prompt outside the prompt\n");
 
+    if (!std::all_of(run.lines.begin(), run.lines.end(), bothOnScreen)) {
+        std::fprintf(stderr, "a line of the run has an end point off the screen: the floor does not clip\n");
+        return false;
+    }
+    if (!closedFormMatchesEachLine()) return false;
     const auto replayed = graphicsScreen();
     replay(replayed->pixels.data(), writesOfAll());
-    if (!picturesMatch(lines, pictureOf(*replayed), {}, "limit-picture")) return false;
-    std::printf("check: the limit's %zu pixel writes (%zu + %zu by stage) make the lines' picture exactly\n",
+    if (!picturesMatch(lines, pictureOf(*replayed), {}, "floor-picture")) return false;
+    std::printf("check: the floor's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
+                "pixels and make the lines' picture exactly\n",
                 writesOfAll().size(), writesOfTriangle().size(), writesOfPattern().size());
 
     SoftwareCanvas canvas(SDL_PIXELFORMAT_ARGB8888, "");

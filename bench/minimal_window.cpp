@@ -4,7 +4,8 @@
 // waits. With --frame FILE (640×480 colour indices, row by row) it turns the frame into ARGB
 // pixels before it opens the window, presents its black through a streaming texture as kestrel4
 // does (so that the first use of that path is paid before the key, as in kestrel4), and shows the
-// frame when a key is pressed. A quit ends it.
+// frame when a key is pressed. With --show FILE it shows the frame through the texture at once,
+// the peer of kestrel4's start-up. A quit ends it.
 #include <SDL.h>
 
 #include <cstdint>
@@ -39,13 +40,14 @@ int fail(const char* step) {
 
 int main(int argc, char** argv) {
     std::vector<std::uint32_t> frame;
-    if (argc == 3 && std::string_view(argv[1]) == "--frame") {
+    const bool showAtOnce = argc == 3 && std::string_view(argv[1]) == "--show";
+    if (argc == 3 && (std::string_view(argv[1]) == "--frame" || showAtOnce)) {
         if (!readFrame(argv[2], frame)) {
             std::fprintf(stderr, "minimal_sdl_window: %s is no 640x480 frame of colour indices\n", argv[2]);
             return 2;
         }
     } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--frame FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--frame FILE | --show FILE]\n", argv[0]);
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (texture == nullptr) return fail("SDL_CreateTexture");
         const std::vector<std::uint32_t> black(frame.size(), sdlplatform::opaqueColour(0));
-        SDL_UpdateTexture(texture, nullptr, black.data(), width * 4);
+        SDL_UpdateTexture(texture, nullptr, showAtOnce ? frame.data() : black.data(), width * 4);
     }
     const auto present = [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);

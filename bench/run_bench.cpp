@@ -1,15 +1,16 @@
-// Figure 4 and the headless half of figure 5: a whole headless run from start-up to the last key
-// (text, generator, recursion, lines, waits), and the triangle stage alone.
-#include <benchmark/benchmark.h>
-
+// The run figures: a whole headless run from start-up to the last key (text, generator,
+// recursion, lines, waits), its colour draws alone, and the headless triangle stage.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include "app/figures.h"
 #include "bench/checks.h"
 #include "bench/picture_check.h"
 #include "bench/recorded_run.h"
+#include "bench/sampling.h"
 #include "bench/triangle_stage.h"
 #include "numeric/random.h"
 #include "runtime/startup/startup.h"
@@ -25,51 +26,41 @@ headless::ScriptedRun timedRunScript() {
     return script;
 }
 
-void WholeRunHeadless(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        headless::resetScriptedRun(timedRunScript());
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(runtime::runProgram());
-    }
-}
-
 // The stage starts where the first prompt's wait left it; the polls find no key. In the window
 // the stage follows a wait that slept on the X server's socket until its idle limit, and a stage
 // that starts after a sleep runs slower than one run straight after another (caches, predictors,
 // clock): this one follows as long a sleep, so that the two stages compare like for like.
 constexpr auto windowIdleWait = std::chrono::milliseconds(100);
 
-void TriangleStageHeadless(benchmark::State& state) {
-    headless::resetScriptedRun({});
-    if (!enterGraphicsMode()) {
-        state.SkipWithError("the headless platform gave no display");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetForTriangleStage();
-        std::this_thread::sleep_for(windowIdleWait);
-        state.ResumeTiming();
-        if (!runTriangleStage()) state.SkipWithError("the stage ended the run");
-    }
-}
-
-// The colour draw of every line of a run, alone: one random value through the checked
-// arithmetic and conversions of the numeric room, as randomColor makes it.
-void ColourDraws(benchmark::State& state) {
-    const std::size_t draws = recordedRun().lines.size();
-    for (auto _ : state) {
-        numeric::resetRandom();
-        for (std::size_t i = 0; i < draws; ++i) benchmark::DoNotOptimize(app::randomColor(15, 1));
-    }
-}
-
-BENCHMARK(WholeRunHeadless)->Unit(benchmark::kMillisecond);
-BENCHMARK(ColourDraws)->Unit(benchmark::kMillisecond);
-BENCHMARK(TriangleStageHeadless)->Unit(benchmark::kMillisecond)->Iterations(15);  // as in the window
-
 }  // namespace
+
+std::vector<Target> runTargets() {
+    return {
+        {"WholeRunHeadless", [] { runtime::runProgram(); },
+         [] { headless::resetScriptedRun(timedRunScript()); }},
+        // The colour draw of every line of a run, alone: one random value through the numeric
+        // room's arithmetic and conversions, as randomColor makes it.
+        {"ColourDraws", [] {
+             const std::size_t draws = recordedRun().lines.size();
+             std::int16_t sum = 0;
+             for (std::size_t i = 0; i < draws; ++i) sum = static_cast<std::int16_t>(sum + app::randomColor(15, 1));
+             keep(&sum);
+         }, [] { numeric::resetRandom(); }},
+    };
+}
+
+Target triangleStageTarget() {
+    headless::resetScriptedRun({});
+    if (!enterGraphicsMode()) throw std::runtime_error("the headless platform gave no display");
+    return {"TriangleStageHeadless", [] {
+                if (!runTriangleStage()) throw std::runtime_error("the stage ended the run");
+            },
+            [] {
+                resetForTriangleStage();
+                std::this_thread::sleep_for(windowIdleWait);
+            },
+            3};
+}
 
 bool checkWholeRun() {
     headless::resetScriptedRun(wholeRunScript());
@@ -86,10 +77,13 @@ bool checkWholeRun() {
                 run.polls);
 
     headless::resetScriptedRun({});
-    const StageCount stage = enterGraphicsMode() ? countTriangleStage() : StageCount{};
+    return enterGraphicsMode() && checkTriangleStage();
+}
+
+bool checkTriangleStage() {
+    const StageCount stage = countTriangleStage();
     std::printf("check: the triangle stage alone draws %zu lines and polls %zu times\n", stage.lines, stage.polls);
-    constexpr std::size_t pollsOfTheStage = 4008;  // one per drawn triangle
-    return stage.lines == recordedRun().triangleLines && stage.polls == pollsOfTheStage;
+    return stage.lines == 12'024 && stage.polls == 4'008;  // one poll per drawn triangle
 }
 
 }  // namespace bench

@@ -1,11 +1,17 @@
-// kestrel_window_bench, figure 5: pollKey and the triangle stage in kestrel4's own window, through
-// the SDL platform in this process, on the X server that DISPLAY names (scripts/bench starts Xvfb).
-// The same stage headless is timed by kestrel_bench from the same code.
+// kestrel_window_bench: pollKey and the triangle stage in kestrel4's own window, through the SDL
+// platform in this process, on the X server that DISPLAY names (scripts/bench starts Xvfb). The
+// same stage headless is timed by kestrel_bench --stage from the same code; scripts/bench
+// alternates the two processes round by round, as one process cannot link both platforms.
+//   kestrel_window_bench [--repetitions N] [--first-round K]
 #include <SDL.h>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
 
+#include "bench/sampling.h"
 #include "bench/triangle_stage.h"
 #include "platform/platform.h"
 #include "platform/desktop/options.h"
@@ -17,31 +23,36 @@
 namespace bench {
 namespace {
 
+constexpr int pollsPerRun = 1000;
+
 // A poll as the triangle stage makes it: the picture changed since the last one, so no wait
 // begins. Pumps (at most once a millisecond) and presents (at most once a refresh) come at the
-// rates that the platform's rules give a loop this fast, and count in the mean.
-void PollKeyInWindowNoKey(benchmark::State& state) {
-    screen::Screen& s = screen::runScreen();
-    for (auto _ : state) {
-        s.pictureChanged = true;
-        const screen::StringValue key = screen::pollKey(s);
-        if (key.length != 0) state.SkipWithError("a key arrived");
-    }
+// rates that the platform's rules give a loop this fast, and count in the mean. One run is
+// 1,000 polls, so its milliseconds are the microseconds of one poll.
+Target pollTarget() {
+    return {"PollKeyInWindowNoKey", [] {
+                screen::Screen& s = screen::runScreen();
+                for (int i = 0; i < pollsPerRun; ++i) {
+                    s.pictureChanged = true;
+                    if (screen::pollKey(s).length != 0) throw std::runtime_error("a key arrived");
+                }
+            }, {}};
 }
 
 // The stage begins as in a run, after a wait at the first prompt: the wait presented the picture
 // and slept on the X server's socket until its idle limit (no key comes here; in a run the key
 // ends it sooner). The stage itself is timed, not the wait.
-void TriangleStageInWindow(benchmark::State& state) {
-    screen::Screen& s = screen::runScreen();
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetForTriangleStage();
-        screen::pollKey(s);  // the picture changed: no wait yet
-        screen::pollKey(s);  // nothing changed after an empty poll: the wait
-        state.ResumeTiming();
-        if (!runTriangleStage()) state.SkipWithError("the stage ended the run");
-    }
+Target stageTarget() {
+    return {"TriangleStageInWindow", [] {
+                if (!runTriangleStage()) throw std::runtime_error("the stage ended the run");
+            },
+            [] {
+                screen::Screen& s = screen::runScreen();
+                resetForTriangleStage();
+                screen::pollKey(s);  // the picture changed: no wait yet
+                screen::pollKey(s);  // nothing changed after an empty poll: the wait
+            },
+            3};
 }
 
 // SDL's video and render drivers: what the window's presents cost depends on them.
@@ -53,18 +64,27 @@ void describeWindow() {
                 info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? " with vsync" : "");
 }
 
-BENCHMARK(PollKeyInWindowNoKey)->Unit(benchmark::kNanosecond);
-BENCHMARK(TriangleStageInWindow)->Unit(benchmark::kMillisecond)->Iterations(15);
-
 }  // namespace
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    int repetitions = 15;
+    int firstRound = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--repetitions" && i + 1 < argc) {
+            repetitions = std::atoi(argv[++i]);
+        } else if (argument == "--first-round" && i + 1 < argc) {
+            firstRound = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--repetitions N] [--first-round K]\n", argv[0]);
+            return 2;
+        }
+    }
     desktop::Options options;
-    options.scale = 1;  // the window of figures 6 to 8, and of the minimal SDL program
+    options.scale = 1;  // the window of the desktop figures, and of the minimal SDL program
     sdlplatform::configure(options);
+    bench::describeAffinity();
     if (!bench::enterGraphicsMode()) {
         std::fprintf(stderr, "kestrel_window_bench: no window (is DISPLAY set to an X server?)\n");
         return 1;
@@ -73,10 +93,13 @@ int main(int argc, char** argv) {
     const bench::StageCount stage = bench::countTriangleStage();
     std::printf("check: the triangle stage in the window draws %zu lines and polls %zu times\n", stage.lines,
                 stage.polls);
-    if (stage.lines != 12024 || stage.polls != 4008) return 1;
-    std::fflush(stdout);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (stage.lines != 12'024 || stage.polls != 4'008) return 1;
+    try {
+        bench::sampleInterleaved({bench::pollTarget(), bench::stageTarget()}, repetitions, firstRound);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestrel_window_bench: %s\n", error.what());
+        return 1;
+    }
     platform::closeDisplay();
     return 0;
 }

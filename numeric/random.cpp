@@ -23,6 +23,11 @@ Single nextRandom() {
     return scaledState();
 }
 
+int nextRandomBelow(int count) {
+    advance();
+    return static_cast<int>((std::uint64_t{randomState} * static_cast<std::uint32_t>(count)) >> 24);
+}
+
 Single repeatRandom() { return scaledState(); }
 
 Single reseedRandom(Single seed) {

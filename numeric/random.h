@@ -17,6 +17,12 @@ inline void resetRandom() { randomState = initialRandomState; }
 
 // Advances one step and returns the new state / 2^24, in [0, 1).
 Single nextRandom();
+// floorOf(nextRandom() × count) for a count from 1 to 255, in integers: the value is k / 2^24 for
+// the new state k, the product is exact in the working precision (at most 32 significant bits),
+// so its floor is the integer quotient of k × count by 2^24. The colour draws take half the time
+// of the working precision's product, floor and conversions; numeric_test proves the two equal
+// for every state and each count the colour draws use.
+int nextRandomBelow(int count);
 // The state / 2^24 again, without advancing.
 Single repeatRandom();
 // Takes a new state from the bit pattern of `seed`, then advances as nextRandom does.

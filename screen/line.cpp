@@ -113,15 +113,18 @@ LineSteps stepsOf(PixelPoint a, PixelPoint b) {
             .lastOffset = b.y * width + b.x};
 }
 
-// The next pixel's offset and error term. Both outcomes are formed and one is picked, a
-// conditional move rather than a branch: the minor steps of a line follow no pattern that a
-// predictor learns in time.
+// The next pixel's offset and error term. g++ turns the choice into a branch; a branch-free
+// form (the error term's sign spread over the word, masking the step) measured slower on the
+// run's lines (0.23 -> 0.34 ms for the fans and the sweep): it lengthens the chain from one
+// error term to the next, while the branch mostly predicts.
 void step(const LineSteps& steps, int& offset, int& e) {
-    const bool stays = e < 0;
-    const int eStaying = e + steps.stay, eMoving = e + steps.move;
-    const int nextStaying = offset + steps.majorStep, nextMoving = offset + steps.diagonalStep;
-    e = stays ? eStaying : eMoving;
-    offset = stays ? nextStaying : nextMoving;
+    if (e < 0) {
+        e += steps.stay;
+        offset += steps.majorStep;
+    } else {
+        e += steps.move;
+        offset += steps.diagonalStep;
+    }
 }
 
 // Calls plot with each pixel's offset into the picture, in drawing order.
@@ -149,6 +152,7 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
     int front = steps.firstOffset, back = steps.lastOffset;
     int e = steps.stay - steps.major;
     int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
+#pragma GCC unroll 4  // fewer loop tests per pixel: the long lines step 5 % faster
     for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
         pixels[front] = color;
         pixels[back] = color;

@@ -121,6 +121,27 @@ TEST_F(Numeric, FullPeriodVisitsEveryStateOnceAndGivesTheColourCounts) {
     EXPECT_EQ(sweep[5], 5'592'405U);
 }
 
+// The colour draws step in integers; this is what makes that exact: for every state, with each
+// count the draws use, the same advance and the same value as the working precision's
+// floorOf(nextRandom() × count).
+TEST_F(Numeric, IntegerDrawEqualsTheWorkingPrecisionDrawForEveryStateAndCount) {
+    for (const int count : {3, 15}) {
+        std::uint32_t mismatches = 0, firstMismatch = 0;
+        for (std::uint32_t draw = 0; draw < (1U << 24); ++draw) {
+            const std::uint32_t before = numeric::randomState;
+            const Number expected = numeric::floorOf(numeric::multiply(numeric::nextRandom(), count));
+            const std::uint32_t after = numeric::randomState;
+            numeric::randomState = before;
+            const int actual = numeric::nextRandomBelow(count);
+            if (actual != expected || numeric::randomState != after) {
+                if (mismatches++ == 0) firstMismatch = after;
+            }
+        }
+        EXPECT_EQ(mismatches, 0U) << "count " << count << ", first at state " << firstMismatch;
+        EXPECT_EQ(numeric::randomState, numeric::initialRandomState) << "not one whole period";
+    }
+}
+
 TEST_F(Numeric, ExtremeStatesGiveTheExtremeValuesAndColours) {
     numeric::randomState = 0xFFFFFF;
     const Single largest = numeric::repeatRandom();
