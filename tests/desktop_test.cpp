@@ -334,23 +334,35 @@ protected:
     int terminal = -1;
 };
 
-TEST_F(StandardDescriptors, StandardInputIsReadInBlocksToItsEnd) {
-    std::string input(10'000, '\0');
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>(i * 7);
+// One byte per look, the rest left in the input for its next reader; a writer that is slow is no
+// end, on a non-blocking pipe too; only the writer's close is.
+TEST_F(StandardDescriptors, StandardInputIsTakenOneByteAtATimeAndOnlyItsEndEndsIt) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(ends[1]);
+    ASSERT_EQ(::write(ends[1], "ab\0", 3), 3);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     replace(0, ends[0]);
     ::close(ends[0]);
 
-    std::string read;
-    while (const std::optional<std::uint8_t> byte = readStandardInputByte()) read.push_back(static_cast<char>(*byte));
-    const bool endRepeats = !readStandardInputByte().has_value();
+    const InputLook first = lookAtStandardInput();
+    int left = -1;
+    ::ioctl(0, FIONREAD, &left);
+    const InputLook second = lookAtStandardInput();
+    const InputLook zero = lookAtStandardInput();
+    const InputLook nothingYet = lookAtStandardInput();
+    ::close(ends[1]);
+    const InputLook end = lookAtStandardInput();
+    const InputLook endAgain = lookAtStandardInput();
     const bool isTerminal = standardInputIsTerminal();
     restore();
-    EXPECT_EQ(read, input);
-    EXPECT_TRUE(endRepeats);
+
+    EXPECT_TRUE(first.decided && first.byte == 'a');
+    EXPECT_EQ(left, 2) << "a look takes one byte, no more";
+    EXPECT_TRUE(second.decided && second.byte == 'b');
+    EXPECT_TRUE(zero.decided && zero.byte == 0) << "byte 0 is a byte like any other";
+    EXPECT_FALSE(nothingYet.decided) << "an empty pipe whose writer is open has not ended";
+    EXPECT_TRUE(end.decided && !end.byte);
+    EXPECT_TRUE(endAgain.decided && !endAgain.byte);
     EXPECT_FALSE(isTerminal);
 }
 

@@ -17,18 +17,11 @@ extern char** environ;
 namespace desktop {
 namespace {
 
-constexpr int inputDescriptor = 0;
+constexpr int inputDescriptor = standardInputDescriptor;
 constexpr int outputDescriptor = 1;
 constexpr int errorDescriptor = 2;
 constexpr int stopCheckMilliseconds = 100;  // how soon a stop signal taken by another thread is seen
 
-struct ConsoleState {
-    std::array<std::uint8_t, 4096> input{};
-    std::size_t inputStart = 0;  // next byte to hand out
-    std::size_t inputEnd = 0;    // bytes read into `input`
-};
-
-ConsoleState console;
 volatile std::sig_atomic_t stopSignalled = 0;
 
 void onStopSignal(int) { stopSignalled = 1; }
@@ -103,15 +96,21 @@ bool standardInputIsTerminal() { return ::isatty(inputDescriptor) == 1; }
 
 bool standardOutputIsTerminal() { return ::isatty(outputDescriptor) == 1; }
 
-std::optional<std::uint8_t> readStandardInputByte() {
-    while (console.inputStart == console.inputEnd) {
-        const ssize_t got = ::read(inputDescriptor, console.input.data(), console.input.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return std::nullopt;
-        console.inputStart = 0;
-        console.inputEnd = static_cast<std::size_t>(got);
-    }
-    return console.input[console.inputStart++];
+// Only readability or the end decides: a non-blocking input answers EAGAIN until its writer
+// writes, and that is no end. A read of 0 is the end, and so is any other error.
+InputLook lookAtStandardInput() {
+    pollfd ready{inputDescriptor, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return {};  // nothing yet, or a signal first
+    std::uint8_t byte = 0;
+    const ssize_t got = ::read(inputDescriptor, &byte, 1);
+    if (got == 1) return {true, byte};
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return {};
+    return {true, std::nullopt};
+}
+
+void waitForStandardInput() {
+    pollfd ready{inputDescriptor, POLLIN, 0};
+    ::poll(&ready, 1, -1);
 }
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { writeAll(outputDescriptor, bytes, count); }
@@ -134,10 +133,7 @@ bool ringTerminalBell() {
     return true;
 }
 
-void discardTerminalKeys() {
-    console.inputStart = console.inputEnd = 0;
-    ::tcflush(inputDescriptor, TCIFLUSH);
-}
+void discardTerminalKeys() { ::tcflush(inputDescriptor, TCIFLUSH); }
 
 void waitForTerminalKey() {
     ReleaseStack releases;

@@ -46,7 +46,9 @@ bool standardInputIsConsole() { return desktop::standardInputIsTerminal(); }
 
 bool standardOutputIsConsole() { return desktop::standardOutputIsTerminal(); }
 
-std::optional<std::uint8_t> readStandardInputByte() { return desktop::readStandardInputByte(); }
+std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bool pictureChanged) {
+    return sdlplatform::takeStandardInputByte(pixels, pictureChanged);
+}
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
     desktop::writeStandardOutput(bytes, count);
