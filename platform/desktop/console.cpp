@@ -23,8 +23,16 @@ constexpr int errorDescriptor = 2;
 constexpr int stopCheckMilliseconds = 100;  // how soon a stop signal taken by another thread is seen
 
 volatile std::sig_atomic_t stopSignalled = 0;
+termios terminalAsFound{};  // while the terminal is raw: the settings to give back
 
 void onStopSignal(int) { stopSignalled = 1; }
+
+// A signal that would end the process while the terminal is raw: the terminal back first, then the
+// signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
+void onFatalSignal(int signal) {
+    ::tcsetattr(standardInputDescriptor, TCSANOW, &terminalAsFound);
+    ::raise(signal);
+}
 
 // Writes all bytes to a descriptor; what it refuses is lost.
 void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
@@ -55,9 +63,33 @@ void catchStopSignals(ReleaseStack& releases) {
     }
 }
 
+// Every signal whose default action ends the process, but the stop signals, which end the wait.
+std::vector<int> fatalSignals() {
+    std::vector<int> signals{SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2,
+                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+// Caught only where the default action is in force: a signal that the user ignores stays ignored.
+void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
+    struct sigaction catcher {};
+    catcher.sa_handler = onFatalSignal;
+    catcher.sa_flags = SA_RESETHAND | SA_NODEFER;  // the raise in the handler takes the default action at once
+    sigemptyset(&catcher.sa_mask);
+    for (const int signal : fatalSignals()) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
+        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+    }
+}
+
 void enterRawMode(ReleaseStack& releases) {
     termios saved{};
     if (::tcgetattr(inputDescriptor, &saved) != 0) return;
+    terminalAsFound = saved;
+    restoreTheTerminalOnFatalSignals(releases);
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
