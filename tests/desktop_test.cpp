@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +217,13 @@ Options everything() {
     options.fullscreen = true;
     options.linesPerSecond = 60;
     options.screenshotDirectory = "/tmp/shots";
+    options.windowConsole = true;
+    return options;
+}
+
+Options windowConsole() {
+    Options options;
+    options.windowConsole = true;
     return options;
 }
 
@@ -241,9 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"ScaleWithEquals", {"--scale=16"}, Action::run, withScale(16)},
                     AcceptedCase{"LastScaleWins", {"--scale", "2", "--scale", "4"}, Action::run, withScale(4)},
                     AcceptedCase{"Everything",
-                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--scale", "3"},
+                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--window-console",
+                                  "--scale", "3"},
                                  Action::run, everything()},
+                    AcceptedCase{"WindowConsole", {"--window-console"}, Action::run, windowConsole()},
                     AcceptedCase{"Help", {"--help"}, Action::showHelp, Options()},
+                    AcceptedCase{"ShortHelp", {"-h"}, Action::showHelp, Options()},
+                    AcceptedCase{"ShortHelpAfterOptions", {"--fullscreen", "-h"}, Action::showHelp, Options()},
                     AcceptedCase{"HelpAfterOptions", {"--scale", "2", "--help"}, Action::showHelp, Options()},
                     AcceptedCase{"Version", {"--version"}, Action::showVersion, Options()}),
     caseName<AcceptedCase>);
@@ -272,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownBeforeHelp", {"--bogus", "--help"}, "kestrel4: unknown option '--bogus'"},
         RefusedCase{"UnknownWithValue", {"--colour=red"}, "kestrel4: unknown option '--colour'"},
         RefusedCase{"Argument", {"picture.png"}, "kestrel4: unexpected argument 'picture.png'"},
-        RefusedCase{"ShortOption", {"-h"}, "kestrel4: unexpected argument '-h'"},
+        RefusedCase{"ShortOption", {"-s"}, "kestrel4: unexpected argument '-s'"},  // -h alone is --help
         RefusedCase{"ScaleWithoutValue", {"--scale"}, "kestrel4: option '--scale' needs a value"},
         RefusedCase{"ScaleZero", {"--scale", "0"}, scaleRange + "'0'"},
         RefusedCase{"ScaleTooLarge", {"--scale", "17"}, scaleRange + "'17'"},
@@ -291,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
-    for (const char* word : {"--scale N", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--help", "--version",
-                             "Alt+Enter", "PrintScreen"})
+    for (const char* word : {"--scale N", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--window-console",
+                             "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
 }
@@ -506,6 +520,53 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {
     EXPECT_EQ(outcome.failure, missing + "/kestrel4-0001.png: " + std::strerror(ENOENT));
     EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
 }
+
+// In a child, whose file size limit (with SIGXFSZ ignored) makes the encoder's writes fail: the
+// failure names the cause that the system gave, not only the encoder.
+[[noreturn]] void screenshotBeyondTheFileSizeLimit(const std::string& directory) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    std::vector<std::uint8_t> picture(640 * 480);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    const ScreenshotOutcome outcome = writeScreenshot(directory, picture.data());
+    std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+    std::_Exit(outcome.written || !std::filesystem::is_empty(directory) ? 1 : 0);
+}
+
+TEST(Screenshot, AFailedWriteNamesItsCause) {
+    const TemporaryDirectory directory;
+    EXPECT_EXIT(screenshotBeyondTheFileSizeLimit(directory.path()), testing::ExitedWithCode(0),
+                "kestrel4-0001.png: File too large");
+}
+
+struct DirectoryCase {
+    const char* name;
+    const char* path;  // in a fresh directory that holds a file "file" and a directory "shots"
+    std::optional<std::string> problem;
+};
+
+class ScreenshotDirectory : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(ScreenshotDirectory, IsCheckedForAFileToBeWritten) {
+    const TemporaryDirectory directory;
+    std::ofstream(directory.file("file")) << "x";
+    std::filesystem::create_directory(directory.file("shots"));
+    const std::string path = directory.file(GetParam().path);
+    const std::optional<std::string> problem = screenshotDirectoryProblem(path);
+    if (!GetParam().problem) {
+        EXPECT_EQ(problem, std::nullopt);
+        return;
+    }
+    EXPECT_EQ(problem, "kestrel4: no screenshot can be written into '" + path + "': " + *GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenshotDirectory,
+                         testing::Values(DirectoryCase{"Writable", "shots", std::nullopt},
+                                         DirectoryCase{"Missing", "missing", std::strerror(ENOENT)},
+                                         DirectoryCase{"AFile", "file", std::strerror(ENOTDIR)},
+                                         DirectoryCase{"UnderAFile", "file/shots", std::strerror(ENOTDIR)}),
+                         caseName<DirectoryCase>);
 
 TEST(Screenshot, NamesHaveFourDigits) {
     EXPECT_EQ(screenshotName(1), "kestrel4-0001.png");

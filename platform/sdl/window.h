@@ -22,6 +22,9 @@ bool openWindow();
 void closeWindow();
 // The open window, or nothing.
 SDL_Window* openedWindow();
+// A terminal is the console; with --window-console the window is, whatever the streams are.
+bool standardInputIsConsole();
+bool standardOutputIsConsole();
 
 platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
 // The next byte of redirected standard input, or nothing at its end or when the user asked to

@@ -19,7 +19,6 @@ volatile std::sig_atomic_t hangupSignalled = 0;
 
 namespace {
 
-constexpr const char* windowTitle = "KESTREL4";
 constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -93,6 +92,15 @@ const char* realDisplayDrivers() {
     return waylandReachable ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
 }
 
+// A driver that shows nothing, named on purpose (tests use dummy): with the keys expected from the
+// window, the program would wait for ever in silence.
+void warnOfAnInvisibleDriver() {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "dummy" || driver == "offscreen") && standardInputIsConsole())
+        desktop::writeDiagnostic("kestrel4: the video driver '" + driver +
+                                 "' shows no window and takes no keys: nothing can answer the prompts");
+}
+
 void setHintsBeforeInit() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");             // a program waiting at a prompt
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositing
@@ -133,6 +141,7 @@ bool openWindow() {
         return false;
     }
     state.releases.add(SDL_Quit);
+    warnOfAnInvisibleDriver();
     catchHangup();
     endAtOnceWhenTheXServerIsLost();
     OpenedWindow& opened = state.open;
@@ -179,5 +188,9 @@ void closeWindow() {
 }
 
 SDL_Window* openedWindow() { return state.open.window; }
+
+bool standardInputIsConsole() { return state.options.windowConsole || desktop::standardInputIsTerminal(); }
+
+bool standardOutputIsConsole() { return state.options.windowConsole || desktop::standardOutputIsTerminal(); }
 
 }  // namespace sdlplatform
