@@ -30,7 +30,7 @@ void onStopSignal(int) { stopSignalled = 1; }
 // A signal that would end the process while the terminal is raw: the terminal back first, then the
 // signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
 void onFatalSignal(int signal) {
-    ::tcsetattr(standardInputDescriptor, TCSANOW, &terminalAsFound);
+    ::tcsetattr(inputDescriptor, TCSANOW, &terminalAsFound);
     ::raise(signal);
 }
 

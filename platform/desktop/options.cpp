@@ -94,7 +94,7 @@ std::string usageText() {
     return "Usage: kestrel4 [OPTION]...\n"
            "Draws a subdivided triangle, then a pattern of line fans, in a 640x480 window of 16 colours.\n"
            "\n"
-           "Options (none changes what is drawn; --window-console changes where the console is):\n"
+           "Options (how the run is shown; --window-console: where the console is):\n"
            "  --scale N             open the window at N times 640x480 (1 to 16; default: the largest\n"
            "                        that fits the desktop)\n"
            "  --fullscreen          start in fullscreen\n"
