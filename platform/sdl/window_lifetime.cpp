@@ -51,9 +51,10 @@ void catchHangup() {
 }
 
 // The window's teardown talks to the X server, and a server that no longer answers (stopped, a
-// hung remote display) holds it for ever: a stop signal then, a second Ctrl+C or SIGTERM, ends the
-// process at once with the run's exit code. Nothing else needs giving back then: the terminal is
-// raw only in the end-of-run wait without a window. An ignored signal stays ignored.
+// hung remote display) holds it for ever: a stop signal during it, the user's second Ctrl+C or
+// SIGTERM, ends the process at once with the run's exit code, 0. Nothing else needs giving back
+// then: the terminal is raw only in the end-of-run wait without a window. An ignored signal stays
+// ignored.
 void endAtOnceOnAStopSignal() {
     struct sigaction immediate {};
     immediate.sa_handler = onStopSignalDuringTheEnd;
