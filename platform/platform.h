@@ -63,8 +63,11 @@ void waitForOneKey();
 // Console -----------------------------------------------------------------------------------
 bool standardInputIsConsole();
 bool standardOutputIsConsole();
-// The next byte of standard input, or nothing at its end.
-std::optional<std::uint8_t> readStandardInputByte();
+// The next byte of standard input, or nothing at its end or when the user asked to quit (the
+// window closed, a stop signal). When no byte is there yet it waits for one, and meanwhile serves
+// the window as takeKeyEvent does: `pixels` and `pictureChanged` as there, the picture on the
+// screen at once when the wait begins.
+std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bool pictureChanged);
 // Writes bytes to standard output; bytes that cannot be written are lost.
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
 void ringBell();

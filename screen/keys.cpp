@@ -24,9 +24,10 @@ platform::PolledEvent takeEvent(Screen& screen) {
 }
 
 // Redirected standard input: the next byte, whatever its value, is the key; no key event is
-// examined.
-StringValue pollStandardInput(std::source_location where) {
-    const std::optional<std::uint8_t> byte = platform::readStandardInputByte();
+// examined. The end of the input and a request to quit end the run alike.
+StringValue pollStandardInput(Screen& screen, std::source_location where) {
+    const std::optional<std::uint8_t> byte = platform::readStandardInputByte(screen.pixels.data(), screen.pictureChanged);
+    screen.pictureChanged = false;
     if (!byte) runtime::endProgram();
     return makeTemporary(std::span(&*byte, 1), where);
 }
@@ -44,7 +45,7 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
 
 StringValue pollKey(Screen& screen, std::source_location where) {
     if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
-    if (!runtime::runState().console.inputIsConsole) return pollStandardInput(where);
+    if (!runtime::runState().console.inputIsConsole) return pollStandardInput(screen, where);
     for (;;) {
         const platform::PolledEvent event = takeEvent(screen);
         if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +217,13 @@ Options everything() {
     options.fullscreen = true;
     options.linesPerSecond = 60;
     options.screenshotDirectory = "/tmp/shots";
+    options.windowConsole = true;
+    return options;
+}
+
+Options windowConsole() {
+    Options options;
+    options.windowConsole = true;
     return options;
 }
 
@@ -241,9 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"ScaleWithEquals", {"--scale=16"}, Action::run, withScale(16)},
                     AcceptedCase{"LastScaleWins", {"--scale", "2", "--scale", "4"}, Action::run, withScale(4)},
                     AcceptedCase{"Everything",
-                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--scale", "3"},
+                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--window-console",
+                                  "--scale", "3"},
                                  Action::run, everything()},
+                    AcceptedCase{"WindowConsole", {"--window-console"}, Action::run, windowConsole()},
                     AcceptedCase{"Help", {"--help"}, Action::showHelp, Options()},
+                    AcceptedCase{"ShortHelp", {"-h"}, Action::showHelp, Options()},
+                    AcceptedCase{"ShortHelpAfterOptions", {"--fullscreen", "-h"}, Action::showHelp, Options()},
                     AcceptedCase{"HelpAfterOptions", {"--scale", "2", "--help"}, Action::showHelp, Options()},
                     AcceptedCase{"Version", {"--version"}, Action::showVersion, Options()}),
     caseName<AcceptedCase>);
@@ -272,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownBeforeHelp", {"--bogus", "--help"}, "kestrel4: unknown option '--bogus'"},
         RefusedCase{"UnknownWithValue", {"--colour=red"}, "kestrel4: unknown option '--colour'"},
         RefusedCase{"Argument", {"picture.png"}, "kestrel4: unexpected argument 'picture.png'"},
-        RefusedCase{"ShortOption", {"-h"}, "kestrel4: unexpected argument '-h'"},
+        RefusedCase{"ShortOption", {"-s"}, "kestrel4: unexpected argument '-s'"},  // -h alone is --help
         RefusedCase{"ScaleWithoutValue", {"--scale"}, "kestrel4: option '--scale' needs a value"},
         RefusedCase{"ScaleZero", {"--scale", "0"}, scaleRange + "'0'"},
         RefusedCase{"ScaleTooLarge", {"--scale", "17"}, scaleRange + "'17'"},
@@ -291,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
-    for (const char* word : {"--scale N", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--help", "--version",
-                             "Alt+Enter", "PrintScreen"})
+    for (const char* word : {"--scale N", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--window-console",
+                             "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
 }
@@ -334,23 +348,35 @@ protected:
     int terminal = -1;
 };
 
-TEST_F(StandardDescriptors, StandardInputIsReadInBlocksToItsEnd) {
-    std::string input(10'000, '\0');
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>(i * 7);
+// One byte per look, the rest left in the input for its next reader; a writer that is slow is no
+// end, on a non-blocking pipe too; only the writer's close is.
+TEST_F(StandardDescriptors, StandardInputIsTakenOneByteAtATimeAndOnlyItsEndEndsIt) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(ends[1]);
+    ASSERT_EQ(::write(ends[1], "ab\0", 3), 3);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     replace(0, ends[0]);
     ::close(ends[0]);
 
-    std::string read;
-    while (const std::optional<std::uint8_t> byte = readStandardInputByte()) read.push_back(static_cast<char>(*byte));
-    const bool endRepeats = !readStandardInputByte().has_value();
+    const InputLook first = lookAtStandardInput();
+    int left = -1;
+    ::ioctl(0, FIONREAD, &left);
+    const InputLook second = lookAtStandardInput();
+    const InputLook zero = lookAtStandardInput();
+    const InputLook nothingYet = lookAtStandardInput();
+    ::close(ends[1]);
+    const InputLook end = lookAtStandardInput();
+    const InputLook endAgain = lookAtStandardInput();
     const bool isTerminal = standardInputIsTerminal();
     restore();
-    EXPECT_EQ(read, input);
-    EXPECT_TRUE(endRepeats);
+
+    EXPECT_TRUE(first.decided && first.byte == 'a');
+    EXPECT_EQ(left, 2) << "a look takes one byte, no more";
+    EXPECT_TRUE(second.decided && second.byte == 'b');
+    EXPECT_TRUE(zero.decided && zero.byte == 0) << "byte 0 is a byte like any other";
+    EXPECT_FALSE(nothingYet.decided) << "an empty pipe whose writer is open has not ended";
+    EXPECT_TRUE(end.decided && !end.byte);
+    EXPECT_TRUE(endAgain.decided && !endAgain.byte);
     EXPECT_FALSE(isTerminal);
 }
 
@@ -494,6 +520,53 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {
     EXPECT_EQ(outcome.failure, missing + "/kestrel4-0001.png: " + std::strerror(ENOENT));
     EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
 }
+
+// In a child, whose file size limit (with SIGXFSZ ignored) makes the encoder's writes fail: the
+// failure names the cause that the system gave, not only the encoder.
+[[noreturn]] void screenshotBeyondTheFileSizeLimit(const std::string& directory) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    std::vector<std::uint8_t> picture(640 * 480);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    const ScreenshotOutcome outcome = writeScreenshot(directory, picture.data());
+    std::fprintf(stderr, "%s\n", outcome.failure.c_str());
+    std::_Exit(outcome.written || !std::filesystem::is_empty(directory) ? 1 : 0);
+}
+
+TEST(Screenshot, AFailedWriteNamesItsCause) {
+    const TemporaryDirectory directory;
+    EXPECT_EXIT(screenshotBeyondTheFileSizeLimit(directory.path()), testing::ExitedWithCode(0),
+                "kestrel4-0001.png: File too large");
+}
+
+struct DirectoryCase {
+    const char* name;
+    const char* path;  // in a fresh directory that holds a file "file" and a directory "shots"
+    std::optional<std::string> problem;
+};
+
+class ScreenshotDirectory : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(ScreenshotDirectory, IsCheckedForAFileToBeWritten) {
+    const TemporaryDirectory directory;
+    std::ofstream(directory.file("file")) << "x";
+    std::filesystem::create_directory(directory.file("shots"));
+    const std::string path = directory.file(GetParam().path);
+    const std::optional<std::string> problem = screenshotDirectoryProblem(path);
+    if (!GetParam().problem) {
+        EXPECT_EQ(problem, std::nullopt);
+        return;
+    }
+    EXPECT_EQ(problem, "kestrel4: no screenshot can be written into '" + path + "': " + *GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenshotDirectory,
+                         testing::Values(DirectoryCase{"Writable", "shots", std::nullopt},
+                                         DirectoryCase{"Missing", "missing", std::strerror(ENOENT)},
+                                         DirectoryCase{"AFile", "file", std::strerror(ENOTDIR)},
+                                         DirectoryCase{"UnderAFile", "file/shots", std::strerror(ENOTDIR)}),
+                         caseName<DirectoryCase>);
 
 TEST(Screenshot, NamesHaveFourDigits) {
     EXPECT_EQ(screenshotName(1), "kestrel4-0001.png");

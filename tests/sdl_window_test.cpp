@@ -2,12 +2,16 @@
 // keys in order, the hotkeys, the quit requests, the pacing and the end-of-run wait.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/options.h"
@@ -268,6 +272,78 @@ TEST_P(QuitRequest, EndsEveryKindOfWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, QuitRequest,
+                         testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
+                                         QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
+                         caseName<QuitCase>);
+
+// Redirected standard input while the window is open: a pipe whose writer the test holds.
+class ByteWait : public DummyWindow {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(ends), 0);
+        savedInput = ::dup(0);
+        ::dup2(ends[0], 0);
+        ::close(ends[0]);
+    }
+    void TearDown() override {
+        DummyWindow::TearDown();
+        ::dup2(savedInput, 0);
+        ::close(savedInput);
+        ::close(ends[1]);
+    }
+    // A writer that writes `byte` after `delay` unless the test is done first: a wait that would
+    // never end fails instead of hanging.
+    std::thread lateWriter(std::chrono::milliseconds delay, char byte) {
+        return std::thread([this, delay, byte] {
+            for (auto waited = 0ms; waited < delay && !done; waited += 10ms) std::this_thread::sleep_for(10ms);
+            if (!done) {
+                EXPECT_EQ(::write(ends[1], &byte, 1), 1);
+            }
+        });
+    }
+
+    int ends[2] = {-1, -1};
+    int savedInput = -1;
+    std::atomic<bool> done = false;
+};
+
+TEST_F(ByteWait, ALateByteIsTakenWithThePictureShownAndTheWindowsKeysDropped) {
+    open();
+    const std::vector<std::uint8_t> picture = testPicture();
+    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
+    std::thread writer = lateWriter(50ms, 'x');
+    const std::optional<std::uint8_t> byte = takeStandardInputByte(picture.data(), true);
+    writer.join();
+    EXPECT_EQ(byte, 'x');
+    Size size;
+    const std::vector<std::uint32_t> shown = readBack(size);
+    expectSamePicture(scaledColours(picture, 1), shown, size, "ByteWait");
+    EXPECT_EQ(nextAtAWait().kind, Kind::nothing) << "the key typed into the window reached the program";
+}
+
+TEST_F(ByteWait, TakesOneByteAtATimeAndEndsAtTheEnd) {
+    open();
+    ASSERT_EQ(::write(ends[1], "ab", 2), 2);
+    EXPECT_EQ(takeStandardInputByte(blank.data(), true), 'a');
+    EXPECT_EQ(takeStandardInputByte(blank.data(), false), 'b');
+    ::close(ends[1]);
+    ends[1] = -1;
+    EXPECT_EQ(takeStandardInputByte(blank.data(), false), std::nullopt);
+}
+
+class QuitAtAByteWait : public ByteWait, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitAtAByteWait, EndsTheWaitWithNoByte) {
+    open();
+    std::thread writer = lateWriter(3s, 'z');
+    GetParam().ask();
+    const std::optional<std::uint8_t> byte = takeStandardInputByte(blank.data(), true);
+    done = true;
+    writer.join();
+    EXPECT_EQ(byte, std::nullopt) << "the wait went on until a byte came";
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuitAtAByteWait,
                          testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
                                          QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
                          caseName<QuitCase>);

@@ -17,21 +17,22 @@ extern char** environ;
 namespace desktop {
 namespace {
 
-constexpr int inputDescriptor = 0;
+constexpr int inputDescriptor = standardInputDescriptor;
 constexpr int outputDescriptor = 1;
 constexpr int errorDescriptor = 2;
 constexpr int stopCheckMilliseconds = 100;  // how soon a stop signal taken by another thread is seen
 
-struct ConsoleState {
-    std::array<std::uint8_t, 4096> input{};
-    std::size_t inputStart = 0;  // next byte to hand out
-    std::size_t inputEnd = 0;    // bytes read into `input`
-};
-
-ConsoleState console;
 volatile std::sig_atomic_t stopSignalled = 0;
+termios terminalAsFound{};  // while the terminal is raw: the settings to give back
 
 void onStopSignal(int) { stopSignalled = 1; }
+
+// A signal that would end the process while the terminal is raw: the terminal back first, then the
+// signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
+void onFatalSignal(int signal) {
+    ::tcsetattr(inputDescriptor, TCSANOW, &terminalAsFound);
+    ::raise(signal);
+}
 
 // Writes all bytes to a descriptor; what it refuses is lost.
 void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
@@ -62,9 +63,33 @@ void catchStopSignals(ReleaseStack& releases) {
     }
 }
 
+// Every signal whose default action ends the process, but the stop signals, which end the wait.
+std::vector<int> fatalSignals() {
+    std::vector<int> signals{SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2,
+                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+// Caught only where the default action is in force: a signal that the user ignores stays ignored.
+void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
+    struct sigaction catcher {};
+    catcher.sa_handler = onFatalSignal;
+    catcher.sa_flags = SA_RESETHAND | SA_NODEFER;  // the raise in the handler takes the default action at once
+    sigemptyset(&catcher.sa_mask);
+    for (const int signal : fatalSignals()) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
+        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+    }
+}
+
 void enterRawMode(ReleaseStack& releases) {
     termios saved{};
     if (::tcgetattr(inputDescriptor, &saved) != 0) return;
+    terminalAsFound = saved;
+    restoreTheTerminalOnFatalSignals(releases);
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -103,15 +128,21 @@ bool standardInputIsTerminal() { return ::isatty(inputDescriptor) == 1; }
 
 bool standardOutputIsTerminal() { return ::isatty(outputDescriptor) == 1; }
 
-std::optional<std::uint8_t> readStandardInputByte() {
-    while (console.inputStart == console.inputEnd) {
-        const ssize_t got = ::read(inputDescriptor, console.input.data(), console.input.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return std::nullopt;
-        console.inputStart = 0;
-        console.inputEnd = static_cast<std::size_t>(got);
-    }
-    return console.input[console.inputStart++];
+// Only readability or the end decides: a non-blocking input answers EAGAIN until its writer
+// writes, and that is no end. A read of 0 is the end, and so is any other error.
+InputLook lookAtStandardInput() {
+    pollfd ready{inputDescriptor, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return {};  // nothing yet, or a signal first
+    std::uint8_t byte = 0;
+    const ssize_t got = ::read(inputDescriptor, &byte, 1);
+    if (got == 1) return {true, byte};
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return {};
+    return {true, std::nullopt};
+}
+
+void waitForStandardInput() {
+    pollfd ready{inputDescriptor, POLLIN, 0};
+    ::poll(&ready, 1, -1);
 }
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { writeAll(outputDescriptor, bytes, count); }
@@ -134,10 +165,7 @@ bool ringTerminalBell() {
     return true;
 }
 
-void discardTerminalKeys() {
-    console.inputStart = console.inputEnd = 0;
-    ::tcflush(inputDescriptor, TCIFLUSH);
-}
+void discardTerminalKeys() { ::tcflush(inputDescriptor, TCIFLUSH); }
 
 void waitForTerminalKey() {
     ReleaseStack releases;

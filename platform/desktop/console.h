@@ -17,10 +17,20 @@ void ignoreBrokenPipes();
 // the program would read its keys from the server or write its text into the server's stream.
 void fillClosedStandardDescriptors();
 
+inline constexpr int standardInputDescriptor = 0;
+
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
-// The next byte of standard input, read in blocks; nothing at its end or on an error.
-std::optional<std::uint8_t> readStandardInputByte();
+
+// One look at standard input, which never blocks: its next byte when one is there, its end, or
+// nothing yet. One byte per look: the bytes never polled stay in the input for its next reader.
+struct InputLook {
+    bool decided = false;               // false: no byte yet, and not the end (a slow writer)
+    std::optional<std::uint8_t> byte;   // when decided: the byte, or nothing at the end
+};
+InputLook lookAtStandardInput();
+// Sleeps until standard input has a byte or its end, or a signal arrives.
+void waitForStandardInput();
 // All of the bytes, or as many as standard output takes before it fails.
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
 // Writes one line to standard error.

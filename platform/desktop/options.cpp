@@ -15,7 +15,7 @@ struct OptionForm {
 
 constexpr OptionForm knownOptions[] = {
     {"--scale", true}, {"--fullscreen", false}, {"--pace", true},
-    {"--screenshot-dir", true}, {"--help", false}, {"--version", false},
+    {"--screenshot-dir", true}, {"--window-console", false}, {"--help", false}, {"--version", false},
 };
 
 CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }
@@ -50,6 +50,8 @@ std::optional<std::string> apply(std::string_view name, std::string_view value, 
         options.screenshotDirectory = std::string(value);
     } else if (name == "--fullscreen") {
         options.fullscreen = true;
+    } else if (name == "--window-console") {
+        options.windowConsole = true;
     }
     return std::nullopt;
 }
@@ -66,6 +68,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
+        if (argument == "-h") return {Action::showHelp, {}, {}};
         if (!argument.starts_with("--")) return refusal("unexpected argument " + quoted(argument));
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
@@ -91,19 +94,22 @@ std::string usageText() {
     return "Usage: kestrel4 [OPTION]...\n"
            "Draws a subdivided triangle, then a pattern of line fans, in a 640x480 window of 16 colours.\n"
            "\n"
-           "Options (they change only how the picture is shown):\n"
+           "Options (how the run is shown; --window-console: where the console is):\n"
            "  --scale N             open the window at N times 640x480 (1 to 16; default: the largest\n"
            "                        that fits the desktop)\n"
            "  --fullscreen          start in fullscreen\n"
            "  --pace N              draw N lines per second, to watch the figures build up\n"
            "                        (1 to 1000000; default: as fast as the machine allows)\n"
            "  --screenshot-dir DIR  write screenshots into DIR (default: the current directory)\n"
-           "  --help                show this text and end\n"
+           "  --window-console      the window is the console whatever standard input and output\n"
+           "                        are: keys from the window, prompts drawn (for desktop launchers)\n"
+           "  -h, --help            show this text and end\n"
            "  --version             show the version and end\n"
            "\n"
            "Keys in the window:\n"
            "  Alt+Enter             fullscreen on or off\n"
-           "  PrintScreen           save the picture as kestrel4-NNNN.png\n"
+           "  PrintScreen           save the picture as kestrel4-NNNN.png; Shift+PrintScreen does the\n"
+           "                        same where the desktop takes PrintScreen for itself\n"
            "  any other key         answers the prompts; while the triangle is drawn, ends the program\n"
            "Closing the window, Ctrl+C in the terminal or SIGTERM ends the program at any time.\n";
 }

@@ -16,7 +16,8 @@ struct Options {
     std::optional<int> scale;           // 1..largestScale; nothing: the largest that fits
     bool fullscreen = false;
     std::optional<int> linesPerSecond;  // 1..fastestPace; nothing: as fast as the machine allows
-    std::string screenshotDirectory = ".";
+    std::optional<std::string> screenshotDirectory;  // nothing: the current directory
+    bool windowConsole = false;  // the window is the console, whatever standard input and output are
     friend bool operator==(const Options&, const Options&) = default;
 };
 

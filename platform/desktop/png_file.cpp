@@ -28,9 +28,35 @@ std::FILE* openForWriting(const std::string& path, std::string& error) {
     return file;
 }
 
-// libpng reports failures by longjmp: everything that must be released lives outside this frame.
-bool encode(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Where the encoder's bytes go, and why the first write failed (an errno), so that the failure
+// names its cause ("No space left on device") and not only the encoder's.
+struct Sink {
+    std::FILE* file = nullptr;
+    int writeError = 0;
+};
+
+void writeToSink(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->file) == length) return;
+    sink->writeError = errno;
+    png_error(png, "write");
+}
+
+void flushSink(png_structp png) {
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fflush(sink->file) == 0) return;
+    sink->writeError = errno;
+    png_error(png, "flush");
+}
+
+// libpng's own handlers print to standard error; the caller reports the failure once, itself.
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng reports failures by longjmp: everything that must be released, and the sink that the
+// callbacks change, lives outside this frame.
+bool encode(Sink& sink, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -39,10 +65,10 @@ bool encode(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, in
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "the PNG encoder failed";
+        error = sink.writeError != 0 ? std::strerror(sink.writeError) : "the PNG encoder failed";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &sink, writeToSink, flushSink);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -66,7 +92,8 @@ bool writePicture(const std::string& path, const std::uint8_t* pixels, int width
     }
     std::FILE* file = openForWriting(path, error);
     if (!file) return false;
-    const bool encoded = encode(file, rgb, width, height, error);
+    Sink sink{file};
+    const bool encoded = encode(sink, rgb, width, height, error);
     const bool closed = std::fclose(file) == 0;
     if (encoded && !closed) error = std::strerror(errno);
     if (!encoded || !closed) {

@@ -15,6 +15,7 @@ public:
     ~ReleaseStack() { releaseAll(); }
 
     void add(std::function<void()> release) { releases_.push_back(std::move(release)); }
+    bool empty() const { return releases_.empty(); }
 
     // Runs every registered release, newest first; harmless when there is none.
     void releaseAll() {

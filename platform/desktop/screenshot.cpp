@@ -2,6 +2,7 @@
 #include "platform/desktop/screenshot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,19 @@ std::string screenshotName(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "kestrel4-%04d.png", number);
     return name;
+}
+
+std::optional<std::string> screenshotDirectoryProblem(const std::string& directory) {
+    struct stat status {};
+    int error = 0;
+    if (::stat(directory.c_str(), &status) != 0)
+        error = errno;
+    else if (!S_ISDIR(status.st_mode))
+        error = ENOTDIR;
+    else if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        error = errno;
+    if (error == 0) return std::nullopt;
+    return "kestrel4: no screenshot can be written into '" + directory + "': " + std::strerror(error);
 }
 
 ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture) {

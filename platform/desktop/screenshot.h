@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace desktop {
@@ -16,6 +17,10 @@ struct ScreenshotOutcome {
     std::string path;     // the file written, when written
     std::string failure;  // why nothing was written, otherwise
 };
+
+// Why no screenshot can be written into `directory` (missing, not a directory, not writable), as
+// one line for standard error; nothing when one can. Checked at the start, before any window.
+std::optional<std::string> screenshotDirectoryProblem(const std::string& directory);
 
 // Writes `picture` (640×480 colour indices, row by row) into `directory` under the first free
 // number, never over an existing file. A failure leaves no file behind.

@@ -65,7 +65,7 @@ bool standardInputIsConsole() { return !current.standardInput.has_value(); }
 
 bool standardOutputIsConsole() { return current.standardOutputIsConsole; }
 
-std::optional<std::uint8_t> readStandardInputByte() {
+std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t*, bool) {
     if (!current.standardInput || current.inputOffset >= current.standardInput->size()) return std::nullopt;
     return static_cast<std::uint8_t>((*current.standardInput)[current.inputOffset++]);
 }

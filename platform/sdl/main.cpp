@@ -1,11 +1,13 @@
-// kestrel4: the program's entry. Its options are about presentation only; without any, the run is
-// exactly the program's own.
+// kestrel4: the program's entry. Its options are about presentation, and where the console is;
+// without any, the run is exactly the program's own.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/screenshot.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/startup/startup.h"
 
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
         return wrongUsageExitCode;
     case Action::run:
         break;
+    }
+    if (command.options.screenshotDirectory) {
+        if (const std::optional<std::string> problem = desktop::screenshotDirectoryProblem(*command.options.screenshotDirectory)) {
+            print(stderr, *problem + "\n");
+            return wrongUsageExitCode;
+        }
     }
     sdlplatform::configure(command.options);
     return runtime::runProgram();

@@ -42,11 +42,13 @@ void waitForOneKey() {
         desktop::waitForTerminalKey();
 }
 
-bool standardInputIsConsole() { return desktop::standardInputIsTerminal(); }
+bool standardInputIsConsole() { return sdlplatform::standardInputIsConsole(); }
 
-bool standardOutputIsConsole() { return desktop::standardOutputIsTerminal(); }
+bool standardOutputIsConsole() { return sdlplatform::standardOutputIsConsole(); }
 
-std::optional<std::uint8_t> readStandardInputByte() { return desktop::readStandardInputByte(); }
+std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bool pictureChanged) {
+    return sdlplatform::takeStandardInputByte(pixels, pictureChanged);
+}
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
     desktop::writeStandardOutput(bytes, count);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/desktop/options.h"
 #include "platform/platform.h"
@@ -21,8 +22,15 @@ bool openWindow();
 void closeWindow();
 // The open window, or nothing.
 SDL_Window* openedWindow();
+// A terminal is the console; with --window-console the window is, whatever the streams are.
+bool standardInputIsConsole();
+bool standardOutputIsConsole();
 
 platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
+// The next byte of redirected standard input, or nothing at its end or when the user asked to
+// quit. While no byte is there it waits on the input and the window together, the picture shown.
+// The keys typed into the window meanwhile are not the program's: they are dropped.
+std::optional<std::uint8_t> takeStandardInputByte(const std::uint8_t* pixels, bool pictureChanged);
 // Sleeps until the next paced line is due, presenting as it goes; true at once when the lines are
 // not paced; false when the user asked to quit.
 bool paceLine(const std::uint8_t* pixels);

@@ -2,6 +2,7 @@
 // and the keys translated into the queue that the program's polls take from.
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/desktop/console.h"
@@ -12,12 +13,25 @@
 namespace sdlplatform {
 namespace {
 
-// The picture on the screen, so the file shows what the user saw.
+constexpr Duration titleNoteLasts = std::chrono::seconds(4);
+
+// The picture on the screen, so the file shows what the user saw. The outcome goes to standard
+// error and, for a few seconds, into the title, for a user who has no terminal.
 void saveScreenshot() {
     const desktop::ScreenshotOutcome outcome =
-        desktop::writeScreenshot(state.options.screenshotDirectory, state.open.shownPicture.data());
-    desktop::writeDiagnostic(outcome.written ? "kestrel4: screenshot saved as " + outcome.path
-                                             : "kestrel4: screenshot not saved: " + outcome.failure);
+        desktop::writeScreenshot(state.options.screenshotDirectory.value_or("."), state.open.shownPicture.data());
+    const std::string note = outcome.written ? "screenshot saved as " + outcome.path
+                                             : "screenshot not saved: " + outcome.failure;
+    desktop::writeDiagnostic("kestrel4: " + note);
+    SDL_SetWindowTitle(state.open.window, (std::string(windowTitle) + ": " + note).c_str());
+    state.open.titleNoteUntil = now() + titleNoteLasts;
+}
+
+void endTitleNoteWhenDue(Duration time) {
+    OpenedWindow& opened = state.open;
+    if (!opened.titleNoteUntil || time < *opened.titleNoteUntil) return;
+    SDL_SetWindowTitle(opened.window, windowTitle);
+    opened.titleNoteUntil.reset();
 }
 
 // The window's own keys sit where the PC gives no key or one that pollKey discards, so the program
@@ -92,6 +106,7 @@ void pumpEvents(Duration time) {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
     opened.translator.endOfPump(opened.keys);
     if (hangupSignalled) opened.quitRequested = true;
+    endTitleNoteWhenDue(time);
     opened.lastPump = time;
 }
 

@@ -19,10 +19,23 @@ volatile std::sig_atomic_t hangupSignalled = 0;
 
 namespace {
 
-constexpr const char* windowTitle = "KESTREL4";
 constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void onHangup(int) { hangupSignalled = 1; }
+
+void onStopSignalDuringTheEnd(int) { ::_exit(0); }
+
+// SDL and this file change the stop signals' handlers while the window is open; the last release
+// puts back those found before SDL, whatever came between.
+void restoreStopSignalsAtTheEnd() {
+    for (const int signal : stopSignals) {
+        struct sigaction found {};
+        if (::sigaction(signal, nullptr, &found) != 0) continue;
+        state.releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
+    }
+}
 
 // SDL turns SIGINT and SIGTERM into SDL_QUIT but leaves SIGHUP, the terminal going away, to kill
 // the process with the window open. Caught, it ends the run in order as they do; a SIGHUP that the
@@ -34,8 +47,23 @@ void catchHangup() {
     struct sigaction catcher {};
     catcher.sa_handler = onHangup;  // no SA_RESTART: the wait on the server's socket returns at once
     sigemptyset(&catcher.sa_mask);
-    if (::sigaction(SIGHUP, &catcher, nullptr) != 0) return;
-    state.releases.add([previous] { ::sigaction(SIGHUP, &previous, nullptr); });
+    ::sigaction(SIGHUP, &catcher, nullptr);
+}
+
+// The window's teardown talks to the X server, and a server that no longer answers (stopped, a
+// hung remote display) holds it for ever: a stop signal during it, the user's second Ctrl+C or
+// SIGTERM, ends the process at once with the run's exit code, 0. Nothing else needs giving back
+// then: the terminal is raw only in the end-of-run wait without a window. An ignored signal stays
+// ignored.
+void endAtOnceOnAStopSignal() {
+    struct sigaction immediate {};
+    immediate.sa_handler = onStopSignalDuringTheEnd;
+    sigemptyset(&immediate.sa_mask);
+    for (const int signal : stopSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            ::sigaction(signal, &immediate, nullptr);
+    }
 }
 
 // Xlib answers a lost X server with exit(), whose static destructors would then ask the dead
@@ -63,6 +91,15 @@ bool environmentHas(const char* name) {
 const char* realDisplayDrivers() {
     const bool waylandReachable = environmentHas("WAYLAND_DISPLAY") || environmentHas("XDG_RUNTIME_DIR");
     return waylandReachable ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
+}
+
+// A driver that shows nothing, named on purpose (tests use dummy): with the keys expected from the
+// window, the program would wait for ever in silence.
+void warnOfAnInvisibleDriver() {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "dummy" || driver == "offscreen") && standardInputIsConsole())
+        desktop::writeDiagnostic("kestrel4: the video driver '" + driver +
+                                 "' shows no window and takes no keys: nothing can answer the prompts");
 }
 
 void setHintsBeforeInit() {
@@ -97,12 +134,15 @@ void configureWindow(const desktop::Options& options) { state.options = options;
 bool openWindow() {
     if (state.open.window != nullptr) return true;
     setHintsBeforeInit();
+    restoreStopSignalsAtTheEnd();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         desktop::writeDiagnostic(std::string("kestrel4: no display: ") + SDL_GetError());
         SDL_Quit();
+        state.releases.releaseAll();
         return false;
     }
     state.releases.add(SDL_Quit);
+    warnOfAnInvisibleDriver();
     catchHangup();
     endAtOnceWhenTheXServerIsLost();
     OpenedWindow& opened = state.open;
@@ -143,10 +183,15 @@ bool openWindow() {
 }
 
 void closeWindow() {
+    if (!state.releases.empty()) endAtOnceOnAStopSignal();
     state.releases.releaseAll();
     state.open = OpenedWindow{};
 }
 
 SDL_Window* openedWindow() { return state.open.window; }
+
+bool standardInputIsConsole() { return state.options.windowConsole || desktop::standardInputIsTerminal(); }
+
+bool standardOutputIsConsole() { return state.options.windowConsole || desktop::standardOutputIsTerminal(); }
 
 }  // namespace sdlplatform

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/options.h"
@@ -20,6 +21,7 @@ namespace sdlplatform {
 using desktop::Duration;
 using desktop::Size;
 
+inline constexpr const char* windowTitle = "KESTREL4";
 inline constexpr int pictureWidth = desktop::pictureSize.width;
 inline constexpr int pictureHeight = desktop::pictureSize.height;
 inline constexpr std::size_t pictureBytes = static_cast<std::size_t>(pictureWidth) * pictureHeight;
@@ -41,6 +43,7 @@ struct OpenedWindow {
     bool previousPollFoundNothing = false;
     desktop::PaceSchedule pace;
     int xConnection = -1;  // the X server's socket, when the window is on X11
+    std::optional<Duration> titleNoteUntil;  // a screenshot's outcome in the title, until then
 };
 
 struct WindowState {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/console.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_state.h"
 
@@ -13,22 +14,25 @@ namespace {
 
 using Kind = platform::PolledEvent::Kind;
 
-// Sleeps until an event arrives or the next present is due. On X11 it sleeps on the server's
-// socket itself: SDL's own wait wakes itself with a message to the window over a second
-// connection, which can reach the server after the window is gone at the end of a run; the
-// server then answers BadWindow, and Xlib ends the process with exit code 1.
-void blockUntilEvent(Duration time, Duration longest) {
+// Sleeps until an event arrives, `input` (a descriptor, or -1 for none) is readable, or the next
+// present is due. On X11 it sleeps on the server's socket itself: SDL's own wait wakes itself with
+// a message to the window over a second connection, which can reach the server after the window
+// is gone at the end of a run; the server then answers BadWindow, and Xlib ends the process with
+// exit code 1. Elsewhere an input is watched alone, within the same timeout.
+void blockUntilEvent(Duration time, Duration longest, int input = -1) {
     const OpenedWindow& opened = state.open;
     const Duration untilPresent = desktop::waitTimeout(somethingUnshown(), time, opened.unshownSince, opened.refresh);
     const int timeout = desktop::timeoutMilliseconds(std::min(untilPresent, longest));
-    if (opened.xConnection < 0) {
+    if (opened.xConnection < 0 && input < 0) {
         SDL_WaitEventTimeout(nullptr, timeout);
         return;
     }
-    SDL_PumpEvents();  // nothing may wait in Xlib's own queue while the socket is watched
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd server{opened.xConnection, POLLIN, 0};
-    ::poll(&server, 1, timeout);  // a signal ends it early, and the next pump sees its SDL_QUIT
+    if (opened.xConnection >= 0) {
+        SDL_PumpEvents();  // nothing may wait in Xlib's own queue while the socket is watched
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    }
+    pollfd watched[] = {{opened.xConnection, POLLIN, 0}, {input, POLLIN, 0}};  // poll skips a -1
+    ::poll(watched, 2, timeout);  // a signal ends it early, and the next pump sees its SDL_QUIT
 }
 
 platform::PolledEvent nextEvent() {
@@ -61,6 +65,30 @@ platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictur
     const platform::PolledEvent event = nextEvent();
     opened.previousPollFoundNothing = event.kind == Kind::nothing;
     return event;
+}
+
+std::optional<std::uint8_t> takeStandardInputByte(const std::uint8_t* pixels, bool pictureChanged) {
+    OpenedWindow& opened = state.open;
+    if (opened.window == nullptr) {
+        for (;;) {
+            const desktop::InputLook input = desktop::lookAtStandardInput();
+            if (input.decided) return input.byte;
+            desktop::waitForStandardInput();
+        }
+    }
+    Duration time = now();
+    if (pictureChanged) markUnshown(opened.pictureUnshown);
+    for (;;) {
+        if (desktop::pumpDue(time, opened.lastPump)) pumpEvents(time);
+        opened.keys.clear();  // typed into the window: not the program's keys while its input is redirected
+        if (opened.quitRequested) return std::nullopt;
+        const desktop::InputLook input = desktop::lookAtStandardInput();
+        presentIfDue(pixels, !input.decided, time);  // a wait for the byte begins: the picture first
+        if (input.decided) return input.byte;
+        blockUntilEvent(time, desktop::idleWaitLimit, desktop::standardInputDescriptor);
+        time = now();
+        pumpEvents(time);
+    }
 }
 
 bool paceLine(const std::uint8_t* pixels) {

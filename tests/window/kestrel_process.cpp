@@ -2,6 +2,7 @@
 #include "tests/window/kestrel_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,28 +58,47 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 void closeOnExec(int descriptor) { fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
 
-// The child's descriptors: the pseudo-terminal's device side, the pipes' writing ends (-1: none).
+// The child's descriptors: the pseudo-terminal's device side, what its standard input and output
+// lead to instead (-1: the terminal), the writing end of its error pipe.
 struct ChildStreams {
     int device = -1;
     int errorWriter = -1;
-    int outputWriter = -1;
+    int input = -1;
+    int output = -1;
     bool inputClosed = false;
     bool outputClosed = false;
+    bool unprivileged = false;
 };
+
+constexpr uid_t nobody = 65534;
 
 // In the child, between fork and exec: only async-signal-safe calls, then exec or _exit.
 [[noreturn]] void becomeKestrel(char* const* argv, char* const* envp, const char* directory,
                                 const ChildStreams& streams) {
     setsid();
     ioctl(streams.device, TIOCSCTTY, 0);
-    dup2(streams.device, STDIN_FILENO);
-    dup2(streams.outputWriter >= 0 ? streams.outputWriter : streams.device, STDOUT_FILENO);
+    dup2(streams.input >= 0 ? streams.input : streams.device, STDIN_FILENO);
+    dup2(streams.output >= 0 ? streams.output : streams.device, STDOUT_FILENO);
     dup2(streams.errorWriter, STDERR_FILENO);
     if (streams.inputClosed) close(STDIN_FILENO);
     if (streams.outputClosed) close(STDOUT_FILENO);
+    signal(SIGPIPE, SIG_DFL);  // the test ignores it for its own writes into the input pipe
     if (*directory && chdir(directory) != 0) _exit(126);
+    if (streams.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(125);
     execve(argv[0], argv, envp);
     _exit(127);
+}
+
+// A descriptor that the test opens for the child's standard input: -1 for the terminal or nothing.
+int openInputFor(const LaunchSettings& settings, std::string& failure) {
+    const char* path = settings.input == Stream::file ? settings.inputFile.c_str()
+                       : settings.input == Stream::null ? "/dev/null"
+                                                        : nullptr;
+    if (!path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) failure = std::string(path) + ": " + std::strerror(errno);
+    return descriptor;
 }
 
 }  // namespace
@@ -92,11 +113,13 @@ KestrelProcess::~KestrelProcess() {
     closeIfOpen(terminalDevice);
     closeIfOpen(errorPipe);
     closeIfOpen(outputPipe);
+    closeIfOpen(inputPipe);
+    closeIfOpen(inputFile);
 }
 
 bool KestrelProcess::start(const std::string& program, const LaunchSettings& settings) {
-    if (settings.input == Stream::pipe) {
-        failure = "a pipe is for standard output only";
+    if (settings.output == Stream::file) {
+        failure = "a file is for standard input only";
         return false;
     }
     if (openpty(&terminal, &terminalDevice, nullptr, nullptr, nullptr) != 0) {
@@ -116,20 +139,37 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
         return false;
     }
     int outputEnds[2] = {-1, -1};
-    if (settings.output == Stream::pipe && pipe2(outputEnds, O_CLOEXEC) != 0) {
-        failure = std::string("pipe2: ") + std::strerror(errno);
-        close(errorEnds[0]);
-        close(errorEnds[1]);
+    int inputEnds[2] = {-1, -1};
+    int outputNull = -1;
+    const bool pipesMade = (settings.output != Stream::pipe || pipe2(outputEnds, O_CLOEXEC) == 0) &&
+                           (settings.input != Stream::pipe || pipe2(inputEnds, O_CLOEXEC) == 0);
+    if (!pipesMade) failure = std::string("pipe2: ") + std::strerror(errno);
+    if (pipesMade && settings.output == Stream::null && (outputNull = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0)
+        failure = std::string("/dev/null: ") + std::strerror(errno);
+    inputFile = pipesMade && failure.empty() ? openInputFor(settings, failure) : -1;
+    if (!failure.empty()) {
+        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
+            closeIfOpen(end);
         return false;
     }
-    const ChildStreams streams{terminalDevice, errorEnds[1], outputEnds[1], settings.input == Stream::closed,
-                               settings.output == Stream::closed};
-    std::vector<std::string> arguments{program};
+    // The file status flags belong to the pipe's open file, which the child shares.
+    if (settings.nonBlockingInput && inputEnds[0] >= 0) makeNonBlocking(inputEnds[0]);
+    std::signal(SIGPIPE, SIG_IGN);  // a write into the input of a child that has ended fails, no more
+    const ChildStreams streams{terminalDevice,
+                               errorEnds[1],
+                               inputEnds[0] >= 0 ? inputEnds[0] : inputFile,
+                               outputEnds[1] >= 0 ? outputEnds[1] : outputNull,
+                               settings.input == Stream::closed,
+                               settings.output == Stream::closed,
+                               settings.unprivileged};
+    std::vector<std::string> arguments = settings.launcher;
+    arguments.push_back(program);
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     std::vector<std::string_view> removed{"NO87", "DISPLAY"};  // the headless reference runs have no NO87
     if (settings.display.empty()) removed.insert(removed.end(), {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     std::vector<std::string> environment = environmentWithout(removed);
     if (!settings.display.empty()) environment.push_back("DISPLAY=" + settings.display);
+    environment.insert(environment.end(), settings.environment.begin(), settings.environment.end());
     const std::vector<char*> argv = pointersTo(arguments);
     const std::vector<char*> envp = pointersTo(environment);
     const std::string directory = settings.workingDirectory.string();
@@ -139,14 +179,18 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
     child = fork();
     if (child < 0) {
         failure = std::string("fork: ") + std::strerror(errno);
-        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1]}) closeIfOpen(end);
+        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
+            closeIfOpen(end);
         return false;
     }
     if (child == 0) becomeKestrel(argv.data(), envp.data(), directory.c_str(), streams);
     close(errorEnds[1]);
     closeIfOpen(outputEnds[1]);
+    closeIfOpen(inputEnds[0]);
+    closeIfOpen(outputNull);
     errorPipe = errorEnds[0];
     outputPipe = outputEnds[0];
+    inputPipe = inputEnds[1];
     makeNonBlocking(terminal);
     makeNonBlocking(errorPipe);
     if (outputPipe >= 0) makeNonBlocking(outputPipe);
@@ -183,6 +227,14 @@ void KestrelProcess::sendSignal(int signal) const {
 void KestrelProcess::type(const std::string& bytes) const {
     if (write(terminal, bytes.data(), bytes.size()) < 0) return;  // the child gone: nothing to type into
 }
+
+void KestrelProcess::writeInput(const std::string& bytes) const {
+    if (write(inputPipe, bytes.data(), bytes.size()) < 0) return;  // the child gone: nobody reads it
+}
+
+void KestrelProcess::closeInput() { closeIfOpen(inputPipe); }
+
+off_t KestrelProcess::inputOffset() const { return lseek(inputFile, 0, SEEK_CUR); }
 
 void KestrelProcess::closeTerminal() {
     drain();

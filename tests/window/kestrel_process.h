@@ -1,6 +1,6 @@
 // The real kestrel4 as a child process: a pseudo-terminal as its standard input and output (or a
-// pipe, or nothing, in their place), a pipe for its standard error, and every wait bounded so that
-// a test never hangs.
+// pipe, a file, /dev/null or nothing in their place), a pipe for its standard error, and every wait
+// bounded so that a test never hangs.
 #pragma once
 
 #include <sys/types.h>
@@ -19,8 +19,9 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 // Where a standard descriptor of the child leads. The pseudo-terminal stays its controlling
-// terminal whatever these say.
-enum class Stream { terminal, pipe, closed };  // pipe: for standard output only
+// terminal whatever these say. A pipe's other end stays with the test; file: standard input only,
+// opened from LaunchSettings::inputFile.
+enum class Stream { terminal, pipe, file, null, closed };
 
 struct LaunchSettings {
     std::vector<std::string> arguments;       // after the program name
@@ -28,6 +29,11 @@ struct LaunchSettings {
     std::string display;                      // empty: none (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER unset)
     Stream input = Stream::terminal;
     Stream output = Stream::terminal;
+    std::filesystem::path inputFile;          // for Stream::file
+    bool nonBlockingInput = false;            // O_NONBLOCK on the input pipe, as some launchers leave it
+    std::vector<std::string> environment;     // "NAME=value" entries added to the test's own
+    std::vector<std::string> launcher;        // a command that runs kestrel4 in its own process (setarch)
+    bool unprivileged = false;                // run as nobody when the test runs as root
 };
 
 // The terminal settings that a program may change and must give back.
@@ -54,6 +60,11 @@ public:
     void sendSignal(int signal) const;
     // Bytes typed into the terminal, as a user at the keyboard would.
     void type(const std::string& bytes) const;
+    // Bytes into the input pipe of Stream::pipe; `closeInput` is the end of that input.
+    void writeInput(const std::string& bytes) const;
+    void closeInput();
+    // How far the child (and whoever shares the file with it) has read the file of Stream::file.
+    off_t inputOffset() const;
     // Closes the terminal's controlling side, as a terminal window that goes away does: the child
     // is sent SIGHUP, and the terminal's settings can no longer be read.
     void closeTerminal();
@@ -90,6 +101,8 @@ private:
     int terminalDevice = -1;  // its device side, kept open to read the settings after the child ends
     int errorPipe = -1;
     int outputPipe = -1;      // the reading end, for Stream::pipe
+    int inputPipe = -1;       // the writing end, for Stream::pipe
+    int inputFile = -1;       // for Stream::file
     std::optional<int> exitStatus;
     TerminalModes startModes;
     std::string written, writtenToError, writtenToPipe, failure;

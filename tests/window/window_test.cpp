@@ -149,19 +149,37 @@ protected:
         if (!workingDirectory.empty()) std::filesystem::remove_all(workingDirectory);
     }
 
-    // Starts kestrel4 in the test's own directory.
-    void start(std::vector<std::string> arguments, Stream input, Stream output) {
+    // Starts kestrel4 in the test's own directory, on the fixture's X server.
+    void start(LaunchSettings settings) {
+        settings.workingDirectory = workingDirectory;
+        settings.display = server;
         process = std::make_unique<KestrelProcess>();
-        ASSERT_TRUE(process->start(kestrelProgram, {std::move(arguments), workingDirectory, server, input, output}))
-            << process->error();
+        ASSERT_TRUE(process->start(kestrelProgram, settings)) << process->error();
+    }
+
+    void start(std::vector<std::string> arguments, Stream input, Stream output) {
+        LaunchSettings settings;
+        settings.arguments = std::move(arguments);
+        settings.input = input;
+        settings.output = output;
+        start(std::move(settings));
     }
 
     // Starts kestrel4 with its standard input on the terminal, and waits for its window. Standard
     // output elsewhere than the terminal takes the prompts' text out of the pictures.
     void launch(std::vector<std::string> arguments, std::optional<int> scale, Stream output = Stream::terminal) {
+        LaunchSettings settings;
+        settings.arguments = std::move(arguments);
+        settings.output = output;
+        launch(std::move(settings), scale);
+    }
+
+    // The same with every setting; the prompts are in the pictures when standard output is the
+    // terminal (a test of the window as the console says so itself).
+    void launch(LaunchSettings settings, std::optional<int> scale) {
         expectedScale = scale;
-        outputToConsole = output == Stream::terminal;
-        ASSERT_NO_FATAL_FAILURE(start(std::move(arguments), Stream::terminal, output));
+        outputToConsole = settings.output == Stream::terminal;
+        ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
         waitUntil([&] {
             window = x.findWindow(windowTitle, process->pid());
             return window || !process->running();
@@ -438,6 +456,67 @@ TEST_F(KestrelWindow, ClosedStandardInputEndsTheRunAtTheFirstWait) {
     EXPECT_EQ(process->terminalOutput(), "") << "the prompt belongs in the window, not on the terminal";
 }
 
+// Redirected standard input with the window open: a poll that waits for a byte waits on the input
+// and on the window together, so the prompt is on the screen and the user's ends work while no
+// byte comes. A pipe whose writer stays open and says nothing is the slowest writer there is.
+class InputHeldOpen : public EndingTheRun {};
+
+TEST_P(InputHeldOpen, ShowsTheFirstPromptAndEndsInOrderAtOnce) {
+    faultCase = "InputHeldOpen" + nameOf(GetParam());
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1"};
+    settings.input = Stream::pipe;
+    ASSERT_NO_FATAL_FAILURE(launch(std::move(settings), 1));
+    ASSERT_TRUE(shows(Wait::firstPrompt)) << "the prompt belongs on the screen while the wait waits for a byte";
+    end(GetParam().ending);
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InputHeldOpen,
+                         ::testing::Values(EndingCase{Ending::closeWindow, Phase::firstPrompt},
+                                           EndingCase{Ending::terminate, Phase::firstPrompt},
+                                           EndingCase{Ending::interrupt, Phase::firstPrompt},
+                                           EndingCase{Ending::hangUp, Phase::firstPrompt}),
+                         [](const auto& ending) { return nameOf(ending.param); });
+
+// A non-blocking pipe answers "nothing yet" (EAGAIN) until its writer writes: that is no end of the
+// input. The first byte ends the first wait; the triangle's first poll then waits for the next.
+TEST_F(KestrelWindow, ALateFirstByteOnANonBlockingPipeEndsTheFirstWait) {
+    faultCase = "NonBlockingInputLateFirstByte";
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1"};
+    settings.input = Stream::pipe;
+    settings.nonBlockingInput = true;
+    ASSERT_NO_FATAL_FAILURE(launch(std::move(settings), 1));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    ASSERT_TRUE(keepsShowing(Wait::firstPrompt, 1s)) << "no byte yet is not the end of the input";
+    process->writeInput("x");
+    EXPECT_TRUE(departureFrom(Wait::firstPrompt, pictureTimeout)) << "the byte should end the first wait";
+    EXPECT_TRUE(process->running()) << "the triangle's first poll should wait for the next byte";
+    process->writeInput("y");  // the key that ends the triangle stage
+    expectCleanEnd();
+}
+
+// A poll takes one byte, and the bytes it never polled belong to whoever reads the input next, as in
+// (kestrel4 > /dev/null; cat) < file: the first wait takes 'x', the triangle's first poll 'y'.
+TEST_F(KestrelWindow, TheBytesThatNoPollTookAreLeftForTheNextReader) {
+    const std::filesystem::path input = workingDirectory / "input";
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::fputs("xyTHE REST\n", file);
+    std::fclose(file);
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1"};
+    settings.input = Stream::file;
+    settings.inputFile = input;
+    settings.output = Stream::null;
+    ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+    const std::optional<int> status = process->waitForExit(windowTimeout);
+    ASSERT_TRUE(status) << "kestrel4 still runs " << windowTimeout.count() << " s after it started";
+    EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status) << "; error output: " << process->errorOutput();
+    EXPECT_EQ(process->inputOffset(), 2) << "two polls, two bytes";
+}
+
 // The X server killed under a running kestrel4: it may end with any exit code, but soon, by its own
 // exit rather than a signal, and with the terminal as it was. The server is the test's own.
 struct ServerDeath {
@@ -565,7 +644,7 @@ TEST_F(FullscreenWindow, FullscreenOptionShowsAWholeRunInFullscreen) {
 // the terminal, in raw mode without echo, and the terminal is restored afterwards.
 TEST(KestrelWithoutDisplay, ReportsIllegalFunctionCallAndWaitsForAKeyFromTheTerminal) {
     KestrelProcess process;
-    ASSERT_TRUE(process.start(kestrelProgram, {{}, {}, ""})) << process.error();
+    ASSERT_TRUE(process.start(kestrelProgram, {})) << process.error();
     const std::string prompt = "Hit any key to return to system";
     ASSERT_TRUE(process.waitForTerminalText(prompt, 10s))
         << "standard output: " << ::testing::PrintToString(process.terminalOutput())
@@ -586,5 +665,227 @@ TEST(KestrelWithoutDisplay, ReportsIllegalFunctionCallAndWaitsForAKeyFromTheTerm
     EXPECT_TRUE(std::regex_match(process.terminalOutput(), report)) << ::testing::PrintToString(process.terminalOutput());
     EXPECT_EQ(process.terminalModes(), process.modesAtStart());
 }
+
+// An X server that stops answering (SIGSTOP, a hung remote display) can hold the orderly end in the
+// display's teardown: a second SIGINT or SIGTERM then ends the process at once, with exit code 0.
+struct SignalPair {
+    int first, second;
+};
+
+std::string nameOf(const SignalPair& pair) {
+    const auto name = [](int signal) { return std::string(signal == SIGINT ? "Sigint" : "Sigterm"); };
+    return name(pair.first) + "Then" + name(pair.second);
+}
+
+void PrintTo(const SignalPair& pair, std::ostream* out) { *out << nameOf(pair); }
+
+class StoppedXServer : protected OwnXServer, public KestrelWindow, public ::testing::WithParamInterface<SignalPair> {
+protected:
+    StoppedXServer() : KestrelWindow(ownServer.display(), "no X server of the test's own: " + ownServer.error()) {}
+};
+
+TEST_P(StoppedXServer, ASecondSignalEndsTheProcessAtOnceWithExitCodeZero) {
+    faultCase = "XServerStopped" + nameOf(GetParam());
+    ASSERT_NO_FATAL_FAILURE(reach(Phase::firstPrompt));
+    x.disconnect();
+    ownServer.signal(SIGSTOP);
+    process->sendSignal(GetParam().first);
+    std::this_thread::sleep_for(500ms);  // the end begins, and waits for the server
+    process->sendSignal(GetParam().second);
+    const std::optional<int> status = process->waitForExit(exitTimeout);
+    ownServer.signal(SIGCONT);
+    ASSERT_TRUE(status) << "kestrel4 still runs " << exitTimeout.count() << " s after the second signal";
+    EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status) << "; error output: " << process->errorOutput();
+    EXPECT_EQ(process->terminalModes(), process->modesAtStart()) << "the terminal's settings were not restored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoppedXServer,
+                         ::testing::Values(SignalPair{SIGTERM, SIGTERM}, SignalPair{SIGINT, SIGINT},
+                                           SignalPair{SIGTERM, SIGINT}),
+                         [](const auto& pair) { return nameOf(pair.param); });
+
+// After a screenshot the title names the file, or why there is none, for a few seconds: a user
+// without a terminal learns of it there. Shift+PrintScreen, for the desktops that keep PrintScreen.
+struct ScreenshotCase {
+    const char* name;
+    bool directoryRemoved;     // after the start, so the screenshot fails
+    const char* titleNames;
+};
+
+void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenshotTitle : public KestrelWindow, public ::testing::WithParamInterface<ScreenshotCase> {};
+
+TEST_P(ScreenshotTitle, NamesTheOutcomeThenReturnsToTheProgramsName) {
+    const std::filesystem::path shots = workingDirectory / "shots";
+    std::filesystem::create_directory(shots);
+    ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1", "--screenshot-dir", shots.string()}, 1));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    if (GetParam().directoryRemoved) std::filesystem::remove(shots);
+    press({"Print", {"Shift_L"}});
+    std::optional<std::string> title;
+    const bool named = waitUntil([&] {
+        title = x.windowTitle(*window);
+        return title && title->find(GetParam().titleNames) != std::string::npos;
+    }, pictureTimeout);
+    EXPECT_TRUE(named) << "title: " << title.value_or("(none)") << "; error output: " << process->errorOutput();
+    EXPECT_TRUE(waitUntil([&] { return x.windowTitle(*window) == windowTitle; }, 10s))
+        << "the title stays " << x.windowTitle(*window).value_or("(none)");
+    EXPECT_TRUE(keepsShowing(Wait::firstPrompt, 300ms)) << "Shift+PrintScreen is no key for the program";
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ScreenshotTitle,
+                         ::testing::Values(ScreenshotCase{"Saved", false, "kestrel4-0001.png"},
+                                           ScreenshotCase{"DirectoryGone", true, "No such file or directory"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A screenshot directory that cannot take a file is refused at the start, as a wrong option is:
+// one line on standard error, exit code 2, no window.
+struct DirectoryFault {
+    const char* name;
+    const char* path;   // inside the test's directory
+    bool isFile;        // made as a file, not a directory
+    bool readOnly;      // made as a directory without write permission
+};
+
+void PrintTo(const DirectoryFault& c, std::ostream* out) { *out << c.name; }
+
+class ScreenshotDirectory : public KestrelWindow, public ::testing::WithParamInterface<DirectoryFault> {};
+
+TEST_P(ScreenshotDirectory, IsRefusedAtTheStartInOneLineWithExitCodeTwo) {
+    const DirectoryFault fault = GetParam();
+    const std::filesystem::path path = workingDirectory / fault.path;
+    if (fault.isFile) std::fclose(std::fopen(path.c_str(), "w"));
+    if (fault.readOnly) {
+        std::filesystem::create_directory(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        std::filesystem::permissions(workingDirectory, std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+    }
+    LaunchSettings settings;
+    settings.arguments = {"--screenshot-dir", fault.path};
+    settings.unprivileged = fault.readOnly;  // root writes anywhere
+    ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+    bool windowSeen = false;
+    const bool ended = waitUntil([&] {
+        windowSeen = windowSeen || x.findWindow(windowTitle, process->pid());
+        return !process->running();
+    }, windowTimeout);
+    ASSERT_TRUE(ended) << "kestrel4 still runs; error output: " << process->errorOutput();
+    const int status = *process->waitForExit(0s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << describeStatus(status);
+    EXPECT_FALSE(windowSeen);
+    const std::string error = process->errorOutput();
+    EXPECT_TRUE(error.find(fault.path) != std::string::npos && error.find('\n') == error.size() - 1)
+        << "one line that names the directory: " << ::testing::PrintToString(error);
+    EXPECT_EQ(process->terminalOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ScreenshotDirectory,
+                         ::testing::Values(DirectoryFault{"Missing", "missing", false, false},
+                                           DirectoryFault{"NotADirectory", "file", true, false},
+                                           DirectoryFault{"NotWritable", "read-only", false, true}),
+                         [](const auto& fault) { return std::string(fault.param.name); });
+
+// --window-console makes the window the console whatever the standard streams are: started from a
+// launcher, standard input is /dev/null and standard output goes anywhere. A whole run then takes
+// its keys from the window and draws its prompts, and standard output gets nothing.
+TEST_F(KestrelWindow, WindowConsoleRunsAWholeRunFromTheWindowWithInputFromDevNull) {
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1", "--window-console"};
+    settings.input = Stream::null;
+    settings.output = Stream::pipe;
+    ASSERT_NO_FATAL_FAILURE(launch(std::move(settings), 1));
+    outputToConsole = true;  // the prompts are drawn
+    for (Wait wait : {Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}) {
+        ASSERT_TRUE(shows(wait));
+        press(keyA);
+    }
+    expectCleanEnd();
+    EXPECT_EQ(process->pipedOutput(), "") << "standard output is not the console's";
+}
+
+// The host check passes on Linux whatever the kernel's release says: under setarch --uname-2.6 the
+// run is the same.
+TEST_F(KestrelWindow, AnOldKernelReleaseIsNoOldHost) {
+    if (!std::filesystem::exists("/usr/bin/setarch")) GTEST_SKIP() << "no setarch (util-linux) on this machine";
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1"};
+    settings.launcher = {"/usr/bin/setarch", "x86_64", "--uname-2.6"};
+    ASSERT_NO_FATAL_FAILURE(launch(std::move(settings), 1));
+    ASSERT_TRUE(shows(Wait::firstPrompt)) << "standard output: " << ::testing::PrintToString(process->terminalOutput());
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+// A video driver that shows nothing, named on purpose, with keys expected from the window: one line
+// on standard error says so at the start; with the keys from redirected input there is nothing to say.
+struct InvisibleDriverCase {
+    const char* name;
+    const char* driver;
+    Stream input;
+    bool warned;
+};
+
+void PrintTo(const InvisibleDriverCase& c, std::ostream* out) { *out << c.name; }
+
+class InvisibleDriver : public ::testing::TestWithParam<InvisibleDriverCase> {};
+
+TEST_P(InvisibleDriver, SaysOnceAtTheStartThatNoKeyWillCome) {
+    const InvisibleDriverCase c = GetParam();
+    KestrelProcess process;
+    LaunchSettings settings;
+    settings.input = c.input;
+    settings.environment = {std::string("SDL_VIDEODRIVER=") + c.driver};
+    ASSERT_TRUE(process.start(kestrelProgram, settings)) << process.error();
+    if (c.input == Stream::terminal) {
+        EXPECT_TRUE(waitUntil([&] { return process.errorOutput().find('\n') != std::string::npos; }, 5s))
+            << "nothing on standard error";
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(process.running()) << "the program should still wait";
+        process.sendSignal(SIGTERM);
+    }
+    const std::optional<int> status = process.waitForExit(exitTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status);
+    const std::string error = process.errorOutput();
+    if (c.warned) {
+        EXPECT_TRUE(error.find(c.driver) != std::string::npos && error.find('\n') == error.size() - 1)
+            << "one line that names the driver: " << ::testing::PrintToString(error);
+    } else {
+        EXPECT_EQ(error, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InvisibleDriver,
+                         ::testing::Values(InvisibleDriverCase{"DummyKeysFromTheWindow", "dummy", Stream::terminal, true},
+                                           InvisibleDriverCase{"OffscreenKeysFromTheWindow", "offscreen", Stream::terminal, true},
+                                           InvisibleDriverCase{"DummyKeysFromDevNull", "dummy", Stream::null, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Whatever ends the process while the end-of-run wait has the terminal in raw mode gives the
+// terminal back first; the process still ends as the signal ends it.
+class FatalSignalAtTheTerminalWait : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatalSignalAtTheTerminalWait, GivesTheTerminalBackBeforeTheProcessEnds) {
+    KestrelProcess process;
+    ASSERT_TRUE(process.start(kestrelProgram, {})) << process.error();
+    ASSERT_TRUE(process.waitForTerminalText("Hit any key to return to system", 10s))
+        << "standard output: " << ::testing::PrintToString(process.terminalOutput());
+    ASSERT_TRUE(waitUntil([&] { return (process.terminalModes().local & (ECHO | ICANON)) == 0; }, 3s))
+        << "the wait should put the terminal in raw mode";
+    process.sendSignal(GetParam());
+    const std::optional<int> status = process.waitForExit(exitTimeout);
+    ASSERT_TRUE(status) << "the signal did not end the process";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam()) << describeStatus(*status);
+    EXPECT_EQ(process.terminalModes(), process.modesAtStart()) << "the terminal is left raw";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalAtTheTerminalWait, ::testing::Values(SIGQUIT, SIGUSR1, SIGALRM),
+                         [](const auto& signal) { return std::string(sigabbrev_np(signal.param)); });
 
 }  // namespace

@@ -95,8 +95,13 @@ bool XServerProcess::start() {
     return true;
 }
 
+void XServerProcess::signal(int signal) const {
+    if (server > 0) ::kill(server, signal);
+}
+
 void XServerProcess::kill(int signal) {
     if (server <= 0) return;
+    ::kill(server, SIGCONT);  // a stopped server would take the signal only when it goes on
     ::kill(server, signal);
     int status = 0;
     if (!waitUntil([&] { return waitpid(server, &status, WNOHANG) == server; }, 5s)) {

@@ -20,6 +20,8 @@ public:
     bool start();
     // ":N" once started, else empty.
     const std::string& display() const { return name; }
+    // Sends `signal` and returns at once (SIGSTOP, SIGCONT).
+    void signal(int signal) const;
     // Sends `signal` and waits for the server's end; leaves no socket file behind.
     void kill(int signal);
     const std::string& error() const { return failure; }

@@ -101,6 +101,8 @@ std::optional<XWindowId> XSession::findWindow(const std::string& title, pid_t pi
     return searchTree(display, DefaultRootWindow(display), title, pid);
 }
 
+std::optional<std::string> XSession::windowTitle(XWindowId window) { return titleOf(display, window); }
+
 std::optional<RgbImage> XSession::readWindow(XWindowId window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;

@@ -42,6 +42,8 @@ public:
 
     // The visible top-level window titled `title` that belongs to `pid` (by _NET_WM_PID, where set).
     std::optional<XWindowId> findWindow(const std::string& title, pid_t pid);
+    // The window's title (WM_NAME), or nothing when it has none or is gone.
+    std::optional<std::string> windowTitle(XWindowId window);
     // The window's pixels, or nothing when it cannot be read (gone, unmapped).
     std::optional<RgbImage> readWindow(XWindowId window);
     // Presses and releases the key through XTEST, modifiers around it; false if a name is unknown.
