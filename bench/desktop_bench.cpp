@@ -114,7 +114,10 @@ class Launched {
 public:
     Launched(Desktop& on, const std::string& program, std::vector<std::string> arguments, const char* title)
         : desktop(on), windowTitle(title) {
-        if (!process.start(program, {std::move(arguments), {}, desktop.display})) fail(process.error());
+        window_testing::LaunchSettings settings;
+        settings.arguments = std::move(arguments);
+        settings.display = desktop.display;
+        if (!process.start(program, settings)) fail(process.error());
         pollUntil([&] {
             window = desktop.keyboard.findWindow(title, process.pid());
             return window || !process.running();
