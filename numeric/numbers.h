@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <source_location>
 
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 
 namespace numeric {
 

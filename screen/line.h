@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "numeric/numbers.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 
 namespace screen {
