@@ -73,6 +73,12 @@ void show() {
     SDL_RenderCopy(opened.renderer, source != nullptr ? source : opened.texture, nullptr, &target);
     SDL_RenderPresent(opened.renderer);
     opened.windowUnshown = false;
+    // After the window is mapped, moved or resized, SDL 2.26's software renderer on X11 shows its
+    // first present shifted up by the change in height, or not at all; the next one is right.
+    if (opened.presentAgain) {
+        opened.presentAgain = false;
+        markUnshown(opened.windowUnshown);
+    }
 }
 
 void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time) {

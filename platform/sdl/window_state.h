@@ -40,6 +40,7 @@ struct OpenedWindow {
     Duration unshownSince{};  // the first change that the screen does not show yet
     bool pictureUnshown = false;  // the program's picture changed since the last upload
     bool windowUnshown = false;   // the window must be drawn again: exposed, resized, fullscreen
+    bool presentAgain = false;    // a window event came: the next present is made twice (see show)
     bool quitRequested = false;   // closed, SIGINT, SIGTERM or SIGHUP: stays set until the window closes
     bool previousPollFoundNothing = false;
     desktop::PaceSchedule pace;
