@@ -605,16 +605,38 @@ struct OwnScreen {
     std::string display, whyNone;
 };
 
+// SDL's renderer for the programs that the test starts: its own choice (OpenGL under Xvfb), or
+// the software renderer of machines without OpenGL, which draws and presents differently.
+class RendererChoice {
+public:
+    explicit RendererChoice(const std::string& renderer) : previous(environmentValue("SDL_RENDER_DRIVER")) {
+        if (renderer.empty()) ::unsetenv("SDL_RENDER_DRIVER");
+        else ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+    }
+    ~RendererChoice() {
+        if (previous.empty()) ::unsetenv("SDL_RENDER_DRIVER");
+        else ::setenv("SDL_RENDER_DRIVER", previous.c_str(), 1);
+    }
+    RendererChoice(const RendererChoice&) = delete;
+    RendererChoice& operator=(const RendererChoice&) = delete;
+
+private:
+    std::string previous;
+};
+
 // A bare X server of a common desktop size: no window manager takes a fullscreen request.
 class BareDesktop : protected OwnScreen, public KestrelWindow {
 protected:
     BareDesktop() : OwnScreen("1920x1080", false), KestrelWindow(display, whyNone) {}
 };
 
+class AltEnterOnABareDesktop : public BareDesktop, public ::testing::WithParamInterface<std::string> {};
+
 // Fullscreen fills the screen even where no window manager does it, and the picture follows the
 // window's real size both ways: at fit in fullscreen (2 × 480 rows fill 89 % of 1080), at the
 // whole scale 2 in the window, through every stage.
-TEST_F(BareDesktop, AltEnterTwiceAtEachWaitShowsTheHeadlessPicture) {
+TEST_P(AltEnterOnABareDesktop, TwiceAtEachWaitShowsTheHeadlessPicture) {
+    const RendererChoice renderer(GetParam());
     ASSERT_NO_FATAL_FAILURE(launch({}, 2));
     for (Wait wait : {Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}) {
         ASSERT_TRUE(shows(wait));
@@ -631,6 +653,9 @@ TEST_F(BareDesktop, AltEnterTwiceAtEachWaitShowsTheHeadlessPicture) {
     }
     expectCleanEnd();
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, AltEnterOnABareDesktop, ::testing::Values("", "software"),
+                         [](const auto& renderer) { return renderer.param.empty() ? "Default" : "Software"; });
 
 TEST_F(BareDesktop, ScaleFitFillsTheLargestWindowOfTheDesktop) {
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "fit"}, std::nullopt));
@@ -673,6 +698,7 @@ struct FitScreen {
     std::string name, size;
     bool managed;
     int width, height;
+    std::string renderer;  // empty: SDL's own choice
 };
 
 void PrintTo(const FitScreen& screen, std::ostream* out) { *out << screen.name; }
@@ -684,6 +710,7 @@ protected:
 
 TEST_P(FullscreenAtFit, AWholeRunFillsTheLargest4To3AreaWithoutThePointer) {
     const FitScreen& screen = GetParam();
+    const RendererChoice renderer(screen.renderer);
     ASSERT_NO_FATAL_FAILURE(launch({"--fullscreen"}, std::nullopt));
     for (Wait wait : {Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}) {
         ASSERT_TRUE(showsFit(wait, screen.width, screen.height));
@@ -697,9 +724,10 @@ TEST_P(FullscreenAtFit, AWholeRunFillsTheLargest4To3AreaWithoutThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FullscreenAtFit,
-                         ::testing::Values(FitScreen{"Laptop1366x768", "1366x768", true, 1366, 768},
-                                           FitScreen{"Laptop1600x900WithoutWindowManager", "1600x900", false, 1600, 900},
-                                           FitScreen{"Desktop600x400WithoutWindowManager", "600x400", false, 600, 400}),
+                         ::testing::Values(FitScreen{"Laptop1366x768", "1366x768", true, 1366, 768, ""},
+                                           FitScreen{"Laptop1366x768SoftwareRenderer", "1366x768", true, 1366, 768, "software"},
+                                           FitScreen{"Laptop1600x900WithoutWindowManager", "1600x900", false, 1600, 900, ""},
+                                           FitScreen{"Desktop600x400WithoutWindowManager", "600x400", false, 600, 400, ""}),
                          [](const auto& screen) { return screen.param.name; });
 
 // No display to be had: the report of error 5, then the end-of-run prompt waits for one key from
