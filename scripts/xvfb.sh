@@ -1,7 +1,8 @@
 # Starts and stops the window tests' own X servers on free displays. Sourced.
-# DISPLAY gets a bare Xvfb, where SDL focuses its own window; KESTREL_WM_DISPLAY a second one with
-# openbox, for fullscreen, which a bare Xvfb shows wrongly. -r: no key repeat; -noreset: no reset
-# when the last client leaves, which between two tests would refuse the next connection a moment.
+# DISPLAY gets a bare 1600x1200 Xvfb, where SDL focuses its own window; KESTREL_WM_DISPLAY a second
+# one of 1280x1024 with openbox, for fullscreen as a window manager gives it, at the whole scale 2.
+# -r: no key repeat; -noreset: no reset when the last client leaves, which between two tests would
+# refuse the next connection a moment. Tests that need other screens start their own.
 
 kestrel_xvfb_pids=()
 
@@ -20,8 +21,9 @@ kestrel_wait_for() {
   return 1
 }
 
+# Display, screen size.
 kestrel_start_server() {
-  Xvfb "$1" -screen 0 1600x1200x24 -r -noreset -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$1" -screen 0 "$2x24" -r -noreset -nolisten tcp >/dev/null 2>&1 &
   kestrel_xvfb_pids+=($!)
   kestrel_wait_for env DISPLAY="$1" xdpyinfo || { echo "Xvfb did not start on $1" >&2; return 1; }
 }
@@ -33,14 +35,14 @@ kestrel_window_manager_ready() {
 kestrel_start_xvfb() {
   local bare managed
   bare="$(kestrel_free_display)"
-  kestrel_start_server "$bare" || return 1
+  kestrel_start_server "$bare" 1600x1200 || return 1
   export DISPLAY="$bare"
   if ! command -v openbox >/dev/null; then
     echo "openbox is missing: the fullscreen tests will be skipped" >&2
     return 0
   fi
   managed="$(kestrel_free_display)"
-  kestrel_start_server "$managed" || return 1
+  kestrel_start_server "$managed" 1280x1024 || return 1
   DISPLAY="$managed" openbox >/dev/null 2>&1 &
   kestrel_xvfb_pids+=($!)
   kestrel_wait_for kestrel_window_manager_ready "$managed" || { echo "openbox did not start on $managed" >&2; return 1; }

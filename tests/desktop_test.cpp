@@ -91,25 +91,84 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"NothingMeasuredYet", {640, 480}, {0, 0}, {0, 0}, {640, 480}}),
     caseName<ConversionCase>);
 
-struct ViewportCase {
+struct PlacementCase {
     const char* name;
     Size drawable;
-    Rectangle expected;
+    Scaling scaling;
+    Placement expected;
 };
 
-class Viewport : public testing::TestWithParam<ViewportCase> {};
+void PrintTo(const PlacementCase& row, std::ostream* out) { *out << row.name; }
 
-TEST_P(Viewport, IsAWholeScaleCentred) { EXPECT_EQ(pictureViewport(GetParam().drawable), GetParam().expected); }
+class PicturePlacement : public testing::TestWithParam<PlacementCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Viewport,
-                         testing::Values(ViewportCase{"ExactlyThePicture", {640, 480}, {0, 0, 640, 480}},
-                                         ViewportCase{"ExactlyDouble", {1280, 960}, {0, 0, 1280, 960}},
-                                         ViewportCase{"OnePixelShortOfDouble", {1279, 959}, {319, 239, 640, 480}},
-                                         ViewportCase{"FullHd", {1920, 1080}, {320, 60, 1280, 960}},
-                                         ViewportCase{"XvfbFullscreen", {1280, 1024}, {0, 32, 1280, 960}},
-                                         ViewportCase{"Portrait", {800, 1200}, {80, 360, 640, 480}},
-                                         ViewportCase{"UltraHd", {3840, 2160}, {640, 120, 2560, 1920}}),
-                         caseName<ViewportCase>);
+TEST_P(PicturePlacement, IsWholeAndCentred) {
+    const PlacementCase& row = GetParam();
+    const Placement placement = placePicture(row.drawable, row.scaling);
+    EXPECT_EQ(placement.area, row.expected.area);
+    EXPECT_EQ(placement.multiple, row.expected.multiple);
+    EXPECT_EQ(placement.smoothed, row.expected.smoothed);
+}
+
+constexpr Scaling whole = Scaling::whole, fit = Scaling::fit, fullscreen = Scaling::fullscreen;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PicturePlacement,
+    testing::Values(
+        PlacementCase{"ExactlyThePicture", {640, 480}, whole, {{0, 0, 640, 480}, 1, false}},
+        PlacementCase{"ExactlyDouble", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"OnePixelShortOfDouble", {1279, 959}, whole, {{319, 239, 640, 480}, 1, false}},
+        PlacementCase{"FullHdWindow", {1920, 1080}, whole, {{320, 60, 1280, 960}, 2, false}},
+        PlacementCase{"Portrait", {800, 1200}, whole, {{80, 360, 640, 480}, 1, false}},
+        // A bare X server's window was taken for 1920x1080 here while it stayed 1280x960: the
+        // place comes from the drawable's size alone.
+        PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"SmallerThanThePictureIsFitWhateverAsked", {600, 400}, whole, {{33, 0, 533, 400}, 1, true}},
+        PlacementCase{"FullscreenKeepsAWholeScaleOf94Percent", {1280, 1024}, fullscreen, {{0, 32, 1280, 960}, 2, false}},
+        PlacementCase{"FullscreenAtExactlyNinetyPercent", {1600, 1066}, fullscreen, {{160, 53, 1280, 960}, 2, false}},
+        PlacementCase{"FullscreenJustBelowNinetyPercent", {1600, 1067}, fullscreen, {{89, 0, 1422, 1067}, 3, true}},
+        PlacementCase{"FullscreenFullHdIsFit", {1920, 1080}, fullscreen, {{240, 0, 1440, 1080}, 3, true}},
+        PlacementCase{"FullscreenLaptop1366x768", {1366, 768}, fullscreen, {{171, 0, 1024, 768}, 2, true}},
+        PlacementCase{"FullscreenLaptop1600x900", {1600, 900}, fullscreen, {{200, 0, 1200, 900}, 2, true}},
+        PlacementCase{"FullscreenUltraHd", {3840, 2160}, fullscreen, {{480, 0, 2880, 2160}, 5, true}},
+        PlacementCase{"FullscreenExactlyThree", {1920, 1440}, fullscreen, {{0, 0, 1920, 1440}, 3, false}},
+        PlacementCase{"FullscreenPortrait", {1080, 1920}, fullscreen, {{0, 555, 1080, 810}, 2, true}},
+        PlacementCase{"FullscreenSmallerThanThePicture", {600, 400}, fullscreen, {{33, 0, 533, 400}, 1, true}},
+        PlacementCase{"FitAtAWholeMultipleNeedsNoLinearStep", {1280, 960}, fit, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"FitInATallWindow", {1000, 1000}, fit, {{0, 125, 1000, 750}, 2, true}}),
+    caseName<PlacementCase>);
+
+struct WindowSizeCase {
+    const char* name;
+    Size usable;
+    std::optional<int> asked;
+    bool fit;
+    WindowSize expected;
+};
+
+void PrintTo(const WindowSizeCase& row, std::ostream* out) { *out << row.name; }
+
+class WindowSizeOnTheDesktop : public testing::TestWithParam<WindowSizeCase> {};
+
+TEST_P(WindowSizeOnTheDesktop, FitsTheUsableArea) {
+    const WindowSizeCase& row = GetParam();
+    const WindowSize size = windowSizeOn(row.usable, row.asked, row.fit);
+    EXPECT_EQ(size.size, row.expected.size);
+    EXPECT_EQ(size.scale, row.expected.scale);
+    EXPECT_EQ(size.lowered, row.expected.lowered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowSizeOnTheDesktop,
+    testing::Values(WindowSizeCase{"LargestThatFits", {1920, 1040}, std::nullopt, false, {{1280, 960}, 2, false}},
+                    WindowSizeCase{"AskedAndFits", {1920, 1040}, 1, false, {{640, 480}, 1, false}},
+                    WindowSizeCase{"AskedOneTooLarge", {1920, 1080}, 3, false, {{1280, 960}, 2, true}},
+                    WindowSizeCase{"AskedTheLargestOption", {1920, 1080}, 16, false, {{1280, 960}, 2, true}},
+                    WindowSizeCase{"SmallDesktop", {600, 400}, std::nullopt, false, {{640, 480}, 1, false}},
+                    WindowSizeCase{"SmallDesktopAskedTwo", {600, 400}, 2, false, {{640, 480}, 1, true}},
+                    WindowSizeCase{"FitOnALaptop", {1366, 768}, std::nullopt, true, {{1024, 768}, 0, false}},
+                    WindowSizeCase{"FitUnderAPanel", {1920, 1040}, std::nullopt, true, {{1386, 1040}, 0, false}}),
+    caseName<WindowSizeCase>);
 
 // Times -------------------------------------------------------------------------------------------
 
@@ -211,6 +270,12 @@ Options withScale(int scale) {
     return options;
 }
 
+Options fitScale() {
+    Options options;
+    options.fitScale = true;
+    return options;
+}
+
 Options everything() {
     Options options;
     options.scale = 3;
@@ -250,6 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"Scale", {"--scale", "3"}, Action::run, withScale(3)},
                     AcceptedCase{"ScaleWithEquals", {"--scale=16"}, Action::run, withScale(16)},
                     AcceptedCase{"LastScaleWins", {"--scale", "2", "--scale", "4"}, Action::run, withScale(4)},
+                    AcceptedCase{"ScaleFit", {"--scale=fit"}, Action::run, fitScale()},
+                    AcceptedCase{"ScaleAfterFit", {"--scale", "fit", "--scale", "2"}, Action::run, withScale(2)},
+                    AcceptedCase{"FitAfterScale", {"--scale", "2", "--scale", "fit"}, Action::run, fitScale()},
                     AcceptedCase{"Everything",
                                  {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--window-console",
                                   "--scale", "3"},
@@ -276,7 +344,7 @@ TEST_P(RefusedCommandLine, SaysWhyInOneLine) {
     EXPECT_EQ(command.error, GetParam().error);
 }
 
-const std::string scaleRange = "kestrel4: option '--scale' needs a whole number from 1 to 16, not ";
+const std::string scaleRange = "kestrel4: option '--scale' needs a whole number from 1 to 16 or 'fit', not ";
 const std::string paceRange = "kestrel4: option '--pace' needs a whole number from 1 to 1000000, not ";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,6 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ScaleTrailingText", {"--scale", "2x"}, scaleRange + "'2x'"},
         RefusedCase{"ScaleEmpty", {"--scale="}, scaleRange + "''"},
         RefusedCase{"ScaleTakesNextOption", {"--scale", "--fullscreen"}, scaleRange + "'--fullscreen'"},
+        RefusedCase{"ScaleFitInCapitals", {"--scale", "FIT"}, scaleRange + "'FIT'"},
         RefusedCase{"PaceZero", {"--pace", "0"}, paceRange + "'0'"},
         RefusedCase{"PaceTooFast", {"--pace", "1000001"}, paceRange + "'1000001'"},
         RefusedCase{"PaceOverflow", {"--pace", "99999999999"}, paceRange + "'99999999999'"},
@@ -305,8 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
-    for (const char* word : {"--scale N", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--window-console",
-                             "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
+    for (const char* word : {"--scale N", "--scale fit", "--fullscreen", "--pace N", "--screenshot-dir DIR",
+                             "--window-console", "-h, --help", "--version", "Alt+Enter", "PrintScreen",
+                             "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
 }

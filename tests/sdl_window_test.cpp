@@ -105,27 +105,25 @@ protected:
     const std::vector<std::uint8_t> blank = std::vector<std::uint8_t>(640 * 480, 0);
 };
 
-class WindowAtScale : public DummyWindow, public testing::WithParamInterface<int> {};
-
-TEST_P(WindowAtScale, ShowsThePictureThroughThePaletteAtAWholeScale) {
-    const int scale = GetParam();
-    open(optionsWith(scale, std::nullopt, "."));
+TEST_F(DummyWindow, ShowsThePictureThroughThePaletteAtAWholeScale) {
+    open(optionsWith(1, std::nullopt, "."));
     EXPECT_STREQ(SDL_GetWindowTitle(openedWindow()), "KESTREL4");
-    Size minimum;
-    SDL_GetWindowMinimumSize(openedWindow(), &minimum.width, &minimum.height);
-    EXPECT_EQ(minimum, (Size{640, 480}));
-
     const std::vector<std::uint8_t> picture = testPicture();
     showAtAWait(picture);
     Size size;
     const std::vector<std::uint32_t> shown = readBack(size);
-    ASSERT_EQ(size, (Size{640 * scale, 480 * scale}));
-    expectSamePicture(scaledColours(picture, scale), shown, size, "WindowAtScale" + std::to_string(scale));
+    ASSERT_EQ(size, (Size{640, 480}));
+    expectSamePicture(scaledColours(picture, 1), shown, size, "WindowAtScale1");
 }
 
-std::string scaleName(const testing::TestParamInfo<int>& scale) { return "Scale" + std::to_string(scale.param); }
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowAtScale, testing::Values(1, 2), scaleName);
+TEST_F(DummyWindow, LowersAScaleThatDoesNotFitTheDesktopAndSaysSo) {
+    testing::internal::CaptureStderr();
+    open(optionsWith(2, std::nullopt, "."));  // the dummy desktop is 1024×768
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrel4: --scale 2 does not fit the desktop (1024x768): scale 1\n");
+    Size size;
+    SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
+    EXPECT_EQ(size, (Size{640, 480}));
+}
 
 TEST_F(DummyWindow, StartsAtTheLargestScaleThatFitsTheDesktop) {
     open();  // the dummy desktop is 1024×768: room for scale 1 only

@@ -38,13 +38,17 @@ std::optional<int> wholeNumber(std::string_view text, int largest) {
 
 // Applies one option with its value; an error text when the value does not fit.
 std::optional<std::string> apply(std::string_view name, std::string_view value, Options& options) {
-    if (name == "--scale" || name == "--pace") {
+    if (name == "--scale" && value == "fit") {
+        options.scale.reset();
+        options.fitScale = true;
+    } else if (name == "--scale" || name == "--pace") {
         const int largest = name == "--scale" ? largestScale : fastestPace;
         const std::optional<int> number = wholeNumber(value, largest);
         if (!number)
             return "option " + quoted(name) + " needs a whole number from 1 to " + std::to_string(largest) +
-                   ", not " + quoted(value);
+                   (name == "--scale" ? " or 'fit'" : "") + ", not " + quoted(value);
         (name == "--scale" ? options.scale : options.linesPerSecond) = number;
+        if (name == "--scale") options.fitScale = false;
     } else if (name == "--screenshot-dir") {
         if (value.empty()) return "option " + quoted(name) + " needs a directory";
         options.screenshotDirectory = std::string(value);
@@ -96,7 +100,9 @@ std::string usageText() {
            "\n"
            "Options (how the run is shown; --window-console: where the console is):\n"
            "  --scale N             open the window at N times 640x480 (1 to 16; default: the largest\n"
-           "                        that fits the desktop)\n"
+           "                        that fits the desktop; a larger one is lowered to that)\n"
+           "  --scale fit           fill the window at any size, sharp but not at a whole scale\n"
+           "                        (fullscreen does so where no whole scale fills the screen)\n"
            "  --fullscreen          start in fullscreen\n"
            "  --pace N              draw N lines per second, to watch the figures build up\n"
            "                        (1 to 1000000; default: as fast as the machine allows)\n"

@@ -1,4 +1,5 @@
-// The window's pure decisions: sizes, and the times of pumping, presenting, blocking and pacing.
+// The window's pure decisions: sizes and places, and the times of pumping, presenting, blocking
+// and pacing.
 #include "platform/desktop/presentation.h"
 
 #include <algorithm>
@@ -8,6 +9,25 @@ namespace {
 
 int ceilingOfQuotient(std::int64_t numerator, std::int64_t denominator) {
     return static_cast<int>((numerator + denominator - 1) / denominator);
+}
+
+Size pictureTimes(int scale) { return {pictureSize.width * scale, pictureSize.height * scale}; }
+
+Rectangle centred(Size area, Size drawable) {
+    return {(drawable.width - area.width) / 2, (drawable.height - area.height) / 2, area.width, area.height};
+}
+
+// The largest size of the picture's shape (4:3) within `area`, rounded down.
+Size largestPictureShapeWithin(Size area) {
+    const std::int64_t width = area.width, height = area.height;
+    if (width * pictureSize.height >= height * pictureSize.width)
+        return {static_cast<int>(height * pictureSize.width / pictureSize.height), area.height};
+    return {area.width, static_cast<int>(width * pictureSize.height / pictureSize.width)};
+}
+
+// At least 90 % of the height, in whole numbers.
+bool fillsTheHeight(int scale, int height) {
+    return std::int64_t{10} * pictureSize.height * scale >= std::int64_t{9} * height;
 }
 
 }  // namespace
@@ -23,12 +43,21 @@ Size convertSize(Size size, Size from, Size to) {
             ceilingOfQuotient(std::int64_t{size.height} * to.height, from.height)};
 }
 
-Rectangle pictureViewport(Size drawable) {
-    const int scale = largestScaleWithin(drawable);
-    const int width = pictureSize.width * scale;
-    const int height = pictureSize.height * scale;
-    // A drawable smaller than the picture (the window is never made so) crops it evenly.
-    return {(drawable.width - width) / 2, (drawable.height - height) / 2, width, height};
+Placement placePicture(Size drawable, Scaling scaling) {
+    const int whole = std::min(drawable.width / pictureSize.width, drawable.height / pictureSize.height);
+    const bool wholeKept = scaling == Scaling::whole || (scaling == Scaling::fullscreen && fillsTheHeight(whole, drawable.height));
+    if (whole >= 1 && wholeKept) return {centred(pictureTimes(whole), drawable), whole, false};
+    const Size area = largestPictureShapeWithin(drawable);
+    const int multiple = std::max({1, ceilingOfQuotient(area.width, pictureSize.width),
+                                   ceilingOfQuotient(area.height, pictureSize.height)});
+    return {centred(area, drawable), multiple, area != pictureTimes(multiple)};
+}
+
+WindowSize windowSizeOn(Size usable, std::optional<int> askedScale, bool fit) {
+    if (fit) return {largestPictureShapeWithin(usable), 0, false};
+    const int largest = largestScaleWithin(usable);
+    const int scale = askedScale ? std::min(*askedScale, largest) : largest;
+    return {pictureTimes(scale), scale, askedScale && *askedScale > largest};
 }
 
 Duration refreshInterval(int refreshRateHz) {

@@ -1,9 +1,10 @@
-// The window's decisions as pure functions of sizes and times: the start scale, the picture's
-// viewport, when to pump events, present, block, and how paced lines are scheduled.
+// The window's decisions as pure functions of sizes and times: the window's size, the picture's
+// place in it, when to pump events, present, block, and how paced lines are scheduled.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform/platform.h"
 
@@ -33,9 +34,34 @@ int largestScaleWithin(Size area);
 // A size measured in `from` units expressed in `to` units (window coordinates and drawable pixels
 // differ on HiDPI displays), rounded up so that the result never falls short.
 Size convertSize(Size size, Size from, Size to);
-// Where the picture goes in a drawable of this size: the largest integer scale, centred; the
-// rest stays black.
-Rectangle pictureViewport(Size drawable);
+
+// How the picture fills a drawable. whole: the largest whole scale, nearest-neighbour. fit: the
+// largest area of the picture's shape, nearest-neighbour up to the next whole multiple at least
+// as large, then one linear step down to it, which stays crisp. fullscreen: whole while that fills
+// at least 90 % of the height, else fit (a 1366×768 laptop would show a 640×480 island).
+enum class Scaling { whole, fit, fullscreen };
+
+struct Placement {
+    Rectangle area;         // where the picture goes, centred; the rest stays black
+    int multiple = 1;       // the whole scale that the picture is drawn at, nearest-neighbour
+    bool smoothed = false;  // fit: the multiple is brought to `area` by one linear step
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// Where the picture goes in a drawable of this size (drawable pixels), always whole: in a drawable
+// smaller than the picture it is fit whatever was asked.
+Placement placePicture(Size drawable, Scaling scaling);
+
+// The window's size in drawable pixels on a desktop whose usable area is `usable`: the picture at
+// the asked whole scale, lowered to the largest that fits (`lowered` then says so), at the largest
+// that fits when none is asked; for fit, the largest area of the picture's shape.
+struct WindowSize {
+    Size size;
+    int scale = 0;  // the whole scale; 0 for fit
+    bool lowered = false;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+WindowSize windowSizeOn(Size usable, std::optional<int> askedScale, bool fit);
 
 // Times ---------------------------------------------------------------------------------------
 // One display refresh; an unknown rate (0) counts as 60 Hz.

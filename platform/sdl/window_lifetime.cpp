@@ -167,8 +167,10 @@ bool openWindow() {
     if (opened.texture == nullptr) return fail("SDL_CreateTexture");
     state.releases.add([texture = opened.texture] { SDL_DestroyTexture(texture); });
     SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest);
+    state.releases.add([] {  // made when fit first needs it
+        if (state.open.fitTexture != nullptr) SDL_DestroyTexture(state.open.fitTexture);
+    });
 
-    SDL_SetWindowMinimumSize(opened.window, pictureWidth, pictureHeight);  // never less than the whole picture
     setIcon(opened.window);
     placeWindow();
     SDL_ShowWindow(opened.window);

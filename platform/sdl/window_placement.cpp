@@ -1,9 +1,12 @@
-// Where the SDL window goes and how it looks: its size at a whole scale of the picture, centred
-// on its display, fullscreen on request, and its icon.
+// Where the SDL window goes and how it looks: its size on the desktop, centred on its display,
+// fullscreen on request, with or without a window manager, and its icon.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/console.h"
@@ -31,18 +34,87 @@ Size windowSizeOf(SDL_Window* window) {
     return size;
 }
 
-// The largest scale whose window fits the desktop's usable area, counted in drawable pixels so
-// that HiDPI displays get their full scale. (The decorations are not known before the window is
-// mapped, so they are not counted.)
-int startScale(int display, Size windowSize, Size drawable) {
+// The desktop's usable area in drawable pixels, so that HiDPI displays get their full scale. (The
+// decorations are not known before the window is mapped, so they are not counted.)
+Size usableArea(int display, Size windowSize, Size drawable) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
-    return desktop::largestScaleWithin(desktop::convertSize({usable.w, usable.h}, windowSize, drawable));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return desktop::pictureSize;
+    return desktop::convertSize({usable.w, usable.h}, windowSize, drawable);
 }
 
+void noteLoweredScale(const desktop::WindowSize& size, Size usable) {
+    desktop::writeDiagnostic("kestrel4: --scale " + std::to_string(*state.options.scale) + " does not fit the desktop (" +
+                             std::to_string(usable.width) + "x" + std::to_string(usable.height) + "): scale " +
+                             std::to_string(size.scale));
+}
+
+// The window that a window manager names on the root as its own check window, if any.
+std::optional<Window> checkWindowNamedBy(Display* display, Window window, Atom check) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<Window> named;
+    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success && data != nullptr && count == 1 && format == 32)
+        named = *reinterpret_cast<Window*>(data);
+    if (data != nullptr) XFree(data);
+    return named;
+}
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Whether a window manager runs that takes fullscreen requests: the check window it names on the
+// root names itself (one that has ended leaves a stale name behind, whose window is gone: an
+// error, ignored here). Off X11 the display server itself takes them.
+bool windowManagerTakesFullscreen() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(state.open.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    const std::optional<Window> named = checkWindowNamedBy(display, DefaultRootWindow(display), check);
+    const bool running = named && checkWindowNamedBy(display, *named, check) == named;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return running;
+}
+
+// Without a window manager SDL 2.26 asks for fullscreen all the same, takes the screen's size for
+// the window's while the window keeps its own, and draws the picture shifted and cropped. There
+// the window covers the screen by itself, and the X server gives it that size at once.
+void fillTheScreenByItself(bool on) {
+    OpenedWindow& opened = state.open;
+    SDL_Window* window = opened.window;
+    SDL_Rect bounds{};
+    if (on) {
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0) return;
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        opened.windowedBounds = windowed;
+    } else {
+        bounds = *opened.windowedBounds;
+        opened.windowedBounds.reset();
+    }
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_RaiseWindow(window);
+}
+
+// The pointer is hidden over the picture in fullscreen, where it has nothing to point at.
 void setFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(state.open.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (!on && state.open.windowedBounds) {
+        fillTheScreenByItself(false);
+    } else if (on && !windowManagerTakesFullscreen()) {
+        fillTheScreenByItself(true);
+    } else if (SDL_SetWindowFullscreen(state.open.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         desktop::writeDiagnostic(std::string("kestrel4: fullscreen not switched: ") + SDL_GetError());
+        return;
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     markUnshown(state.open.windowUnshown);
 }
 
@@ -68,14 +140,20 @@ void placeWindow() {
     const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
     const Size windowSize = windowSizeOf(window);
     const Size drawable = drawableSizeOf(state.open.renderer);
-    const int scale = state.options.scale ? *state.options.scale : startScale(display, windowSize, drawable);
-    const Size size = desktop::convertSize({pictureWidth * scale, pictureHeight * scale}, drawable, windowSize);
+    const Size usable = usableArea(display, windowSize, drawable);
+    const desktop::WindowSize start = desktop::windowSizeOn(usable, state.options.scale, state.options.fitScale);
+    if (start.lowered) noteLoweredScale(start, usable);
+    const Size size = desktop::convertSize(start.size, drawable, windowSize);
     SDL_SetWindowSize(window, size.width, size.height);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     if (state.options.fullscreen) setFullscreen(true);
 }
 
-void toggleFullscreen() { setFullscreen((SDL_GetWindowFlags(state.open.window) & SDL_WINDOW_FULLSCREEN) == 0); }
+bool isFullscreen() {
+    return state.open.windowedBounds || (SDL_GetWindowFlags(state.open.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void toggleFullscreen() { setFullscreen(!isFullscreen()); }
 
 int refreshRateOf(SDL_Window* window) {
     SDL_DisplayMode mode{};

@@ -1,5 +1,5 @@
-// Presenting: the picture's colour indices through the palette into the texture, drawn at the
-// largest whole scale on black, when the present rules say it is due.
+// Presenting: the picture's colour indices through the palette into the texture, drawn where the
+// present rules place it on black, when they say it is due.
 #include <SDL.h>
 
 #include <algorithm>
@@ -33,16 +33,52 @@ void upload(const std::uint8_t* pixels) {
     std::copy(pixels, pixels + pictureBytes, opened.shownPicture.begin());
 }
 
-// Draws the texture at the largest integer scale, centred on black, and presents it.
+namespace {
+
+desktop::Scaling currentScaling() {
+    if (isFullscreen()) return desktop::Scaling::fullscreen;
+    return state.options.fitScale ? desktop::Scaling::fit : desktop::Scaling::whole;
+}
+
+// The picture drawn nearest-neighbour at `multiple` into a render target, for fit's linear step
+// down; nothing when the renderer cannot have one.
+SDL_Texture* pictureAtMultiple(int multiple) {
+    OpenedWindow& opened = state.open;
+    if (opened.fitMultiple != multiple) {
+        if (opened.fitTexture != nullptr) SDL_DestroyTexture(opened.fitTexture);
+        opened.fitTexture = SDL_CreateTexture(opened.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              pictureWidth * multiple, pictureHeight * multiple);
+        opened.fitMultiple = multiple;
+        if (opened.fitTexture != nullptr) SDL_SetTextureScaleMode(opened.fitTexture, SDL_ScaleModeLinear);
+    }
+    if (opened.fitTexture == nullptr || SDL_SetRenderTarget(opened.renderer, opened.fitTexture) != 0) return nullptr;
+    SDL_RenderCopy(opened.renderer, opened.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(opened.renderer, nullptr);
+    return opened.fitTexture;
+}
+
+}  // namespace
+
+// Draws the picture where the present rules place it in the drawable's size of the moment, on
+// black, and presents it. Without render targets fit goes down in one nearest-neighbour step,
+// less even but whole.
 void show() {
     OpenedWindow& opened = state.open;
-    const desktop::Rectangle view = desktop::pictureViewport(drawableSizeOf(opened.renderer));
-    const SDL_Rect target{view.x, view.y, view.width, view.height};
+    const desktop::Placement placement = desktop::placePicture(drawableSizeOf(opened.renderer), currentScaling());
+    SDL_Texture* source = placement.smoothed ? pictureAtMultiple(placement.multiple) : nullptr;
+    const desktop::Rectangle& area = placement.area;
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(opened.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(opened.renderer);
-    SDL_RenderCopy(opened.renderer, opened.texture, nullptr, &target);
+    SDL_RenderCopy(opened.renderer, source != nullptr ? source : opened.texture, nullptr, &target);
     SDL_RenderPresent(opened.renderer);
     opened.windowUnshown = false;
+    // After the window is mapped, moved or resized, SDL 2.26's software renderer on X11 shows its
+    // first present shifted up by the change in height, or not at all; the next one is right.
+    if (opened.presentAgain) {
+        opened.presentAgain = false;
+        markUnshown(opened.windowUnshown);
+    }
 }
 
 void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time) {

@@ -1,6 +1,9 @@
 // Sampling the window's pictures for the window tests.
 #include "tests/window/window_picture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -76,6 +79,74 @@ Sampled samplePicture(const RgbImage& image) {
             }
         }
     return result;
+}
+
+FitReference fitReference(int width, int height, const Picture& picture) {
+    const bool wide = std::int64_t{width} * 3 >= std::int64_t{height} * 4;
+    const int areaWidth = wide ? height * 4 / 3 : width;
+    const int areaHeight = wide ? height : width * 3 / 4;
+    const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
+    const int multiple = std::max((areaWidth + pictureWidth - 1) / pictureWidth, (areaHeight + pictureHeight - 1) / pictureHeight);
+    FitReference reference{{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0)},
+                           std::vector<bool>(static_cast<std::size_t>(width) * height, true)};
+    // Along one axis: the two pixels of the multiple around a sample, as picture pixels, and the
+    // weight of the second.
+    struct Tap {
+        int first, second;
+        double weight;
+    };
+    const auto tap = [multiple](int at, int area, int pictureSide) {
+        const int side = pictureSide * multiple;
+        const double sample = (at + 0.5) * side / area - 0.5;
+        const int before = static_cast<int>(std::floor(sample));
+        const int first = std::clamp(before, 0, side - 1), second = std::clamp(before + 1, 0, side - 1);
+        return Tap{first / multiple, second / multiple, sample - before};
+    };
+    for (int y = 0; y < areaHeight; ++y) {
+        const Tap row = tap(y, areaHeight, pictureHeight);
+        for (int x = 0; x < areaWidth; ++x) {
+            const Tap column = tap(x, areaWidth, pictureWidth);
+            const auto colourAt = [&](int px, int py) { return pictures::pcColour(picture[static_cast<std::size_t>(py * pictureWidth + px)]); };
+            const std::uint32_t corners[4] = {colourAt(column.first, row.first), colourAt(column.second, row.first),
+                                              colourAt(column.first, row.second), colourAt(column.second, row.second)};
+            const double weights[4] = {(1 - column.weight) * (1 - row.weight), column.weight * (1 - row.weight),
+                                       (1 - column.weight) * row.weight, column.weight * row.weight};
+            std::uint32_t rgb = 0;
+            bool exact = true;
+            for (int corner = 0; corner < 4; ++corner) exact = exact && (weights[corner] == 0 || corners[corner] == corners[0]);
+            for (int shift : {16, 8, 0}) {
+                double level = 0;
+                for (int corner = 0; corner < 4; ++corner) level += weights[corner] * ((corners[corner] >> shift) & 0xFF);
+                rgb |= static_cast<std::uint32_t>(std::lround(level)) << shift;
+            }
+            const std::size_t at = static_cast<std::size_t>(top + y) * width + left + x;
+            reference.image.pixels[at] = exact ? corners[0] : rgb;
+            reference.exact[at] = exact;
+        }
+    }
+    return reference;
+}
+
+std::string fitMismatch(const RgbImage& shown, const FitReference& reference) {
+    constexpr int tolerance = 8;  // of 255; measured: the software renderer strays by up to 6
+    const RgbImage& expected = reference.image;
+    if (shown.width != expected.width || shown.height != expected.height)
+        return "the window is " + std::to_string(shown.width) + "x" + std::to_string(shown.height) + ", not " +
+               std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+        const std::uint32_t want = expected.pixels[i], got = shown.pixels[i];
+        bool close = want == got;
+        if (!reference.exact[i]) {
+            close = true;
+            for (int shift : {16, 8, 0})
+                close = close && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= tolerance;
+        }
+        if (!close)
+            return "pixel (" + std::to_string(i % static_cast<std::size_t>(shown.width)) + ", " +
+                   std::to_string(i / static_cast<std::size_t>(shown.width)) + ") shows " + hex(got) + ", expected " +
+                   hex(want) + (reference.exact[i] ? " exactly" : " within " + std::to_string(tolerance));
+    }
+    return {};
 }
 
 }  // namespace window_testing

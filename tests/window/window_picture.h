@@ -28,4 +28,18 @@ struct Sampled {
 // letterbox, if any. Each block must be uniform, and of one of the 16 colours.
 Sampled samplePicture(const RgbImage& image);
 
+// What a window of `width`×`height` shows at "fit": the picture in the largest 4:3 area, centred
+// on black, drawn nearest-neighbour at the next whole multiple at least as large as that area and
+// then filtered linearly (between the centres of the four nearest pixels) down to it. Built from
+// that rule alone, never from kestrel4's own code.
+struct FitReference {
+    RgbImage image;
+    std::vector<bool> exact;  // the pixels whose sample lies within one picture pixel: its very colour
+};
+FitReference fitReference(int width, int height, const Picture& picture);
+
+// Empty when `shown` is the reference: exact where the reference is exact, elsewhere within a few
+// levels of each channel (renderers round their filter weights); else the first pixel that is not.
+std::string fitMismatch(const RgbImage& shown, const FitReference& reference);
+
 }  // namespace window_testing

@@ -244,6 +244,39 @@ protected:
         return ::testing::AssertionFailure() << "shown at scale " << previous->scale << ", not " << *expectedScale;
     }
 
+    // The window comes to show the picture of `wait` at "fit" on a drawable of `width`×`height`, in
+    // two captures in a row.
+    ::testing::AssertionResult showsFit(Wait wait, int width, int height, Seconds timeout = pictureTimeout) {
+        const FitReference reference = fitReference(width, height, expectedAt(wait));
+        std::optional<RgbImage> previous, capture;
+        std::string mismatch = "the window could not be read";
+        const bool shown = waitUntil([&] {
+            if (!process->running()) return true;
+            capture = x.readWindow(*window);
+            if (!capture) return false;
+            const bool steady = previous == capture;
+            previous = capture;
+            mismatch = fitMismatch(*capture, reference);
+            return steady && mismatch.empty();
+        }, timeout);
+        if (!process->running())
+            return ::testing::AssertionFailure() << "kestrel4 ended (" << describeStatus(*process->waitForExit(0s))
+                                                 << ") before showing the " << nameOf(wait);
+        if (shown) return ::testing::AssertionSuccess();
+        const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
+        if (capture) pictures::writePng(name + "-window.png", *capture);
+        pictures::writePng(name + "-expected.png", reference.image);
+        return ::testing::AssertionFailure() << name << " at fit: " << mismatch << "; " << name
+                                             << "-window.png and -expected.png written";
+    }
+
+    // The size of the window as the X server has it, or nothing.
+    std::optional<std::pair<int, int>> windowSize() {
+        const std::optional<RgbImage> capture = x.readWindow(*window);
+        if (!capture) return std::nullopt;
+        return std::pair{capture->width, capture->height};
+    }
+
     // The first capture within `duration` that is not the picture of `wait` (or says why none
     // could be taken); nothing when the window shows that picture all along.
     std::optional<Sampled> departureFrom(Wait wait, Seconds duration) {
@@ -607,7 +640,7 @@ TEST_F(KestrelWindow, SleepsWhileWaitingAtTheFirstPrompt) {
     expectCleanEnd();
 }
 
-// Fullscreen needs a window manager: on a bare Xvfb the picture comes out wrong.
+// Fullscreen as a window manager gives it (scripts/test runs openbox on a 1280×1024 screen).
 class FullscreenWindow : public KestrelWindow {
 protected:
     FullscreenWindow() : KestrelWindow("KESTREL_WM_DISPLAY") {}
@@ -615,7 +648,8 @@ protected:
 
 const KeyStroke altEnter{"Return", {"Alt_L"}};
 
-// On the 1600×1200 screen the largest whole scale is 2, the picture centred in black.
+// On the 1280×1024 screen the largest whole scale, 2, fills 94 % of the height: it is kept, the
+// picture centred in black.
 TEST_F(FullscreenWindow, AltEnterFillsTheScreenAtTheLargestWholeScaleAndReturns) {
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1));
     ASSERT_TRUE(shows(Wait::firstPrompt));
@@ -639,6 +673,144 @@ TEST_F(FullscreenWindow, FullscreenOptionShowsAWholeRunInFullscreen) {
     }
     expectCleanEnd();
 }
+
+// A screen of the test's own size, with openbox or with no window manager at all. Built before the
+// window fixture, which connects to the server started here.
+struct OwnScreen {
+    OwnScreen(const std::string& size, bool managed) {
+        if (!ownServer.start(size) || (managed && !ownServer.startWindowManager()))
+            whyNone = "no X server of the test's own: " + ownServer.error();
+        else
+            display = ownServer.display();
+    }
+    XServerProcess ownServer;
+    std::string display, whyNone;
+};
+
+// SDL's renderer for the programs that the test starts: its own choice (OpenGL under Xvfb), or
+// the software renderer of machines without OpenGL, which draws and presents differently.
+class RendererChoice {
+public:
+    explicit RendererChoice(const std::string& renderer) : previous(environmentValue("SDL_RENDER_DRIVER")) {
+        if (renderer.empty()) ::unsetenv("SDL_RENDER_DRIVER");
+        else ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+    }
+    ~RendererChoice() {
+        if (previous.empty()) ::unsetenv("SDL_RENDER_DRIVER");
+        else ::setenv("SDL_RENDER_DRIVER", previous.c_str(), 1);
+    }
+    RendererChoice(const RendererChoice&) = delete;
+    RendererChoice& operator=(const RendererChoice&) = delete;
+
+private:
+    std::string previous;
+};
+
+// A bare X server of a common desktop size: no window manager takes a fullscreen request.
+class BareDesktop : protected OwnScreen, public KestrelWindow {
+protected:
+    BareDesktop() : OwnScreen("1920x1080", false), KestrelWindow(display, whyNone) {}
+};
+
+class AltEnterOnABareDesktop : public BareDesktop, public ::testing::WithParamInterface<std::string> {};
+
+// Fullscreen fills the screen even where no window manager does it, and the picture follows the
+// window's real size both ways: at fit in fullscreen (2 × 480 rows fill 89 % of 1080), at the
+// whole scale 2 in the window, through every stage.
+TEST_P(AltEnterOnABareDesktop, TwiceAtEachWaitShowsTheHeadlessPicture) {
+    const RendererChoice renderer(GetParam());
+    ASSERT_NO_FATAL_FAILURE(launch(std::vector<std::string>{}, 2));
+    for (Wait wait : {Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}) {
+        ASSERT_TRUE(shows(wait));
+        press(altEnter);
+        ASSERT_TRUE(showsFit(wait, 1920, 1080)) << "in fullscreen";
+        press(altEnter);
+        ASSERT_TRUE(shows(wait)) << "back in the window";
+        EXPECT_EQ(windowSize(), (std::pair{1280, 960}));
+        if (wait == Wait::firstPrompt) {
+            x.movePointer(960, 540);
+            EXPECT_TRUE(waitUntil([&] { return x.pointerShows() == true; }, 2s)) << "the window hides the pointer";
+        }
+        press(keyA);
+    }
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, AltEnterOnABareDesktop, ::testing::Values("", "software"),
+                         [](const auto& renderer) { return renderer.param.empty() ? "Default" : "Software"; });
+
+TEST_F(BareDesktop, ScaleFitFillsTheLargestWindowOfTheDesktop) {
+    ASSERT_NO_FATAL_FAILURE(launch({"--scale", "fit"}, std::nullopt));
+    EXPECT_TRUE(showsFit(Wait::firstPrompt, 1440, 1080));
+    EXPECT_EQ(process->errorOutput(), "");
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+// A scale whose window would not fit the desktop is lowered to the largest that does, with a note.
+struct ScaleCase {
+    std::string name, asked;
+    int shown;
+    std::string note;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+class ScaleOption : public BareDesktop, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaleOption, OpensAWindowThatFitsTheDesktop) {
+    const ScaleCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch({"--scale", c.asked}, c.shown));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    EXPECT_EQ(windowSize(), (std::pair{640 * c.shown, 480 * c.shown}));
+    EXPECT_EQ(process->errorOutput(), c.note);
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop1920x1080, ScaleOption,
+    ::testing::Values(ScaleCase{"Fits", "2", 2, ""},
+                      ScaleCase{"OneTooLarge", "3", 2, "kestrel4: --scale 3 does not fit the desktop (1920x1080): scale 2\n"},
+                      ScaleCase{"Largest", "16", 2, "kestrel4: --scale 16 does not fit the desktop (1920x1080): scale 2\n"}),
+    [](const auto& c) { return c.param.name; });
+
+// Screens on which no whole scale fills 90 % of the height: fullscreen shows the picture at fit.
+struct FitScreen {
+    std::string name, size;
+    bool managed;
+    int width, height;
+    std::string renderer;  // empty: SDL's own choice
+};
+
+void PrintTo(const FitScreen& screen, std::ostream* out) { *out << screen.name; }
+
+class FullscreenAtFit : public ::testing::WithParamInterface<FitScreen>, protected OwnScreen, public KestrelWindow {
+protected:
+    FullscreenAtFit() : OwnScreen(GetParam().size, GetParam().managed), KestrelWindow(display, whyNone) {}
+};
+
+TEST_P(FullscreenAtFit, AWholeRunFillsTheLargest4To3AreaWithoutThePointer) {
+    const FitScreen& screen = GetParam();
+    const RendererChoice renderer(screen.renderer);
+    ASSERT_NO_FATAL_FAILURE(launch({"--fullscreen"}, std::nullopt));
+    for (Wait wait : {Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}) {
+        ASSERT_TRUE(showsFit(wait, screen.width, screen.height));
+        if (wait == Wait::firstPrompt) {
+            x.movePointer(screen.width / 2, screen.height / 2);
+            EXPECT_TRUE(waitUntil([&] { return x.pointerShows() == false; }, 2s)) << "the pointer shows over the picture";
+        }
+        press(keyA);
+    }
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullscreenAtFit,
+                         ::testing::Values(FitScreen{"Laptop1366x768", "1366x768", true, 1366, 768, ""},
+                                           FitScreen{"Laptop1366x768SoftwareRenderer", "1366x768", true, 1366, 768, "software"},
+                                           FitScreen{"Laptop1600x900WithoutWindowManager", "1600x900", false, 1600, 900, ""},
+                                           FitScreen{"Desktop600x400WithoutWindowManager", "600x400", false, 600, 400, ""}),
+                         [](const auto& screen) { return screen.param.name; });
 
 // No display to be had: the report of error 5, then the end-of-run prompt waits for one key from
 // the terminal, in raw mode without echo, and the terminal is restored afterwards.

@@ -2,6 +2,8 @@
 // suites on one machine never race for a number.
 #include "tests/window/x_server.h"
 
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tests/window/kestrel_process.h"
@@ -51,13 +54,64 @@ std::optional<ino_t> socketIdentity(int number) {
     return status.st_ino;
 }
 
+// Starts `arguments` quietly, with the parent's environment but for DISPLAY when `display` names
+// one; 0, or the error number.
+int spawnQuietly(std::vector<std::string> arguments, const std::string& display, pid_t& child) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int quiet : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, quiet, "/dev/null", O_RDWR, 0);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (display.empty() || !std::string_view(*entry).starts_with("DISPLAY=")) environment.emplace_back(*entry);
+    if (!display.empty()) environment.push_back("DISPLAY=" + display);
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) child = -1;
+    return spawned;
+}
+
+// A window manager that follows the desktop conventions names its check window on the root.
+bool windowManagerRunning(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection) return false;
+    const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named = check != None &&
+                       XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data) XFree(data);
+    XCloseDisplay(connection);
+    return named;
+}
+
+void stopChild(pid_t& child, int signal) {
+    if (child <= 0) return;
+    ::kill(child, signal);
+    int status = 0;
+    if (!waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 5s)) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    child = -1;
+}
+
 }  // namespace
 
 XServerProcess::~XServerProcess() {
     if (server > 0) kill(SIGTERM);
 }
 
-bool XServerProcess::start() {
+bool XServerProcess::start(const std::string& size) {
     // The writing end stays open across the exec: the server writes its display number there.
     int ends[2];
     if (pipe(ends) != 0) {
@@ -65,17 +119,9 @@ bool XServerProcess::start() {
         return false;
     }
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (const int quiet : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        posix_spawn_file_actions_addopen(&actions, quiet, "/dev/null", O_RDWR, 0);
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                       "1600x1200x24", "-r", "-noreset", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawnQuietly({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", size + "x24",
+                                      "-r", "-noreset", "-nolisten", "tcp"},
+                                     "", server);
     close(ends[1]);
     if (spawned != 0) {
         close(ends[0]);
@@ -99,21 +145,29 @@ void XServerProcess::signal(int signal) const {
     if (server > 0) ::kill(server, signal);
 }
 
+bool XServerProcess::startWindowManager() {
+    if (const int spawned = spawnQuietly({"openbox"}, name, windowManager); spawned != 0) {
+        failure = std::string("openbox: ") + std::strerror(spawned);
+        return false;
+    }
+    if (!waitUntil([&] { return windowManagerRunning(name); }, 10s)) {
+        stopChild(windowManager, SIGKILL);
+        failure = "openbox did not take the screen within 10 s";
+        return false;
+    }
+    return true;
+}
+
 void XServerProcess::kill(int signal) {
     if (server <= 0) return;
     ::kill(server, SIGCONT);  // a stopped server would take the signal only when it goes on
-    ::kill(server, signal);
-    int status = 0;
-    if (!waitUntil([&] { return waitpid(server, &status, WNOHANG) == server; }, 5s)) {
-        ::kill(server, SIGKILL);
-        waitpid(server, &status, 0);
-    }
+    stopChild(windowManager, SIGTERM);
+    stopChild(server, signal);
     // A server killed outright leaves its socket file behind.
     if (socket && socketIdentity(number) == socket) {
         std::error_code ignored;
         std::filesystem::remove(socketOf(number), ignored);
     }
-    server = -1;
 }
 
 }  // namespace window_testing

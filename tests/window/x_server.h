@@ -1,5 +1,6 @@
-// An X server of a test's own, on a display that Xvfb picks itself, for the tests that kill it:
-// the suite's shared server must outlive them.
+// An X server of a test's own, on a display that Xvfb picks itself, for the tests that kill it
+// (the suite's shared server must outlive them) and for those that need a screen of another size
+// or another window manager.
 #pragma once
 
 #include <sys/types.h>
@@ -16,8 +17,11 @@ public:
     XServerProcess& operator=(const XServerProcess&) = delete;
     ~XServerProcess();  // stops a server still running
 
-    // Starts Xvfb and waits until it takes connections; false with `error()` set when it does not.
-    bool start();
+    // Starts Xvfb with a screen of `size` ("WIDTHxHEIGHT") and waits until it takes connections;
+    // false with `error()` set when it does not.
+    bool start(const std::string& size = "1600x1200");
+    // Starts openbox on the server and waits until it manages windows; false with `error()` set.
+    bool startWindowManager();
     // ":N" once started, else empty.
     const std::string& display() const { return name; }
     // Sends `signal` and returns at once (SIGSTOP, SIGCONT).
@@ -28,6 +32,7 @@ public:
 
 private:
     pid_t server = -1;
+    pid_t windowManager = -1;
     int number = -1;
     std::optional<ino_t> socket;  // the inode of its socket file, /tmp/.X11-unix/XN
     std::string name, failure;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -144,6 +145,22 @@ void XSession::setNumLock(bool on) {
     const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
     XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
     XSync(display, False);
+}
+
+void XSession::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+}
+
+std::optional<bool> XSession::pointerShows() {
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(display, &event, &error)) return std::nullopt;
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+    if (!cursor) return std::nullopt;
+    const std::size_t count = std::size_t{cursor->width} * cursor->height;
+    const bool shows = std::any_of(cursor->pixels, cursor->pixels + count, [](unsigned long argb) { return (argb >> 24) != 0; });
+    XFree(cursor);
+    return shows;
 }
 
 void XSession::sendDeleteWindow(XWindowId window) {

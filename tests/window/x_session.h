@@ -1,5 +1,5 @@
 // The test's own connection to the X server: finding kestrel4's window, reading its pixels back,
-// typing keys through XTEST and closing the window as a window manager would.
+// typing keys and moving the pointer through XTEST, and closing the window as a window manager would.
 #pragma once
 
 #include <sys/types.h>
@@ -49,6 +49,11 @@ public:
     // Presses and releases the key through XTEST, modifiers around it; false if a name is unknown.
     bool pressKey(const KeyStroke& key);
     void setNumLock(bool on);
+    // Moves the pointer through XTEST to (x, y) on the screen.
+    void movePointer(int x, int y);
+    // Whether the pointer's image shows any pixel where it is now (XFIXES); nothing when the
+    // server cannot tell.
+    std::optional<bool> pointerShows();
     // The WM_DELETE_WINDOW message that a window manager's close button sends.
     void sendDeleteWindow(XWindowId window);
 
