@@ -80,7 +80,7 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
 void handleEvent(const SDL_Event& event) {
     OpenedWindow& opened = state.open;
     switch (event.type) {
-    case SDL_QUIT:  // also SIGINT and SIGTERM, which SDL turns into this event
+    case SDL_QUIT:  // the last window closed
         opened.quitRequested = true;
         break;
     case SDL_WINDOWEVENT:
@@ -107,7 +107,7 @@ void pumpEvents(Duration time) {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
     opened.translator.endOfPump(opened.keys);
-    if (hangupSignalled) opened.quitRequested = true;
+    if (stopSignalled) opened.quitRequested = true;
     endTitleNoteWhenDue(time);
     opened.lastPump = time;
 }

@@ -15,7 +15,7 @@
 namespace sdlplatform {
 
 WindowState state;
-volatile std::sig_atomic_t hangupSignalled = 0;
+volatile std::sig_atomic_t stopSignalled = 0;
 
 namespace {
 
@@ -23,7 +23,13 @@ constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connectio
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void onHangup(int) { hangupSignalled = 1; }
+// The first stop signal asks for the end in order; a second one ends the process at once, with the
+// run's exit code: the end may be held by an X server that no longer answers (stopped, a hung
+// remote display), anywhere a present or the teardown waits for its reply.
+void onStopSignal(int) {
+    if (stopSignalled) ::_exit(0);
+    stopSignalled = 1;
+}
 
 void onStopSignalDuringTheEnd(int) { ::_exit(0); }
 
@@ -37,17 +43,20 @@ void restoreStopSignalsAtTheEnd() {
     }
 }
 
-// SDL turns SIGINT and SIGTERM into SDL_QUIT but leaves SIGHUP, the terminal going away, to kill
-// the process with the window open. Caught, it ends the run in order as they do; a SIGHUP that the
-// user chose to ignore (nohup) stays ignored.
-void catchHangup() {
-    struct sigaction previous {};
-    if (::sigaction(SIGHUP, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
-    hangupSignalled = 0;
+// SIGINT, SIGTERM and SIGHUP (the terminal going away) end the run in order, with the window open
+// or while it draws; SDL's own handlers are off, as they would turn a second signal into one more
+// quit request that nothing reads while a call waits for a stopped server. A signal that the user
+// chose to ignore (nohup) stays ignored.
+void catchStopSignals() {
+    stopSignalled = 0;
     struct sigaction catcher {};
-    catcher.sa_handler = onHangup;  // no SA_RESTART: the wait on the server's socket returns at once
+    catcher.sa_handler = onStopSignal;  // no SA_RESTART: the wait on the server's socket returns at once
     sigemptyset(&catcher.sa_mask);
-    ::sigaction(SIGHUP, &catcher, nullptr);
+    for (const int signal : stopSignals) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
+            ::sigaction(signal, &catcher, nullptr);
+    }
 }
 
 // The window's teardown talks to the X server, and a server that no longer answers (stopped, a
@@ -105,6 +114,7 @@ void warnOfAnInvisibleDriver() {
 void setHintsBeforeInit() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");             // a program waiting at a prompt
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositing
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");                  // catchStopSignals has them
     if (!environmentHas("SDL_VIDEODRIVER"))
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, realDisplayDrivers(), SDL_HINT_OVERRIDE);
 }
@@ -143,7 +153,7 @@ bool openWindow() {
     }
     state.releases.add(SDL_Quit);
     warnOfAnInvisibleDriver();
-    catchHangup();
+    catchStopSignals();
     endAtOnceWhenTheXServerIsLost();
     OpenedWindow& opened = state.open;
 

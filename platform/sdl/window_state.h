@@ -59,7 +59,7 @@ struct WindowState {
 };
 
 extern WindowState state;
-extern volatile std::sig_atomic_t hangupSignalled;
+extern volatile std::sig_atomic_t stopSignalled;
 
 // Lifetime (window_lifetime.cpp).
 Duration now();

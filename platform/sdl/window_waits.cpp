@@ -32,7 +32,7 @@ void blockUntilEvent(Duration time, Duration longest, int input = -1) {
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     }
     pollfd watched[] = {{opened.xConnection, POLLIN, 0}, {input, POLLIN, 0}};  // poll skips a -1
-    ::poll(watched, 2, timeout);  // a signal ends it early, and the next pump sees its SDL_QUIT
+    ::poll(watched, 2, timeout);  // a signal ends it early, and the next pump sees its flag
 }
 
 platform::PolledEvent nextEvent() {
