@@ -25,7 +25,7 @@ platform::PolledEvent takeEvent(Screen& screen) {
 
 // Redirected standard input: the next byte, whatever its value, is the key; no key event is
 // examined.
-StringValue pollStandardInput(std::source_location where) {
+StringValue pollStandardInput(runtime::SourceLocation where) {
     const std::optional<std::uint8_t> byte = platform::readStandardInputByte();
     if (!byte) runtime::endProgram();
     return makeTemporary(std::span(&*byte, 1), where);
@@ -42,7 +42,7 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
     return KeyCharacters{2, {0, event.scanCode}};
 }
 
-StringValue pollKey(Screen& screen, std::source_location where) {
+StringValue pollKey(Screen& screen, runtime::SourceLocation where) {
     if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
     if (!runtime::runState().console.inputIsConsole) return pollStandardInput(where);
     for (;;) {
