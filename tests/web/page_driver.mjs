@@ -1,0 +1,70 @@
+// What the browser tests and figures share: the page's folder served on 127.0.0.1 and Debian's
+// Chromium driven headless through Playwright (no browser is downloaded).
+import { execFileSync } from 'node:child_process';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serveFolder } from '../../platform/web/serve.mjs';
+
+export const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+
+function chromiumOnPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this name
+    }
+  }
+  throw new Error('no chromium on PATH (Debian: apt-get install chromium)');
+}
+
+// The site in build-web/ and one headless Chromium; close() ends both.
+export async function startPage({ site = resolve(projectRoot, 'build-web'), extraFolders = {} } = {}) {
+  const server = await serveFolder(site);
+  const extra = {};
+  for (const [name, folder] of Object.entries(extraFolders)) extra[name] = await serveFolder(folder);
+  const browser = await chromium.launch({
+    executablePath: chromiumOnPath(),
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-default-apps',
+      '--disable-sync', '--no-first-run', '--metrics-recording-only', '--disable-features=Translate,MediaRouter'],
+  });
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const urls = Object.fromEntries(Object.entries(extra).map(([name, s]) => [name, `http://127.0.0.1:${s.address().port}/`]));
+  return {
+    browser,
+    base,
+    urls,
+    async close() {
+      await browser.close();
+      server.close();
+      for (const s of Object.values(extra)) s.close();
+    },
+  };
+}
+
+// A new page at the site (with `query`, e.g. '?pace=100'), once the run has begun its first wait.
+export async function openAtFirstWait(session, query = '') {
+  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(session.base + query);
+  await waitForWaits(page, 1);
+  return { page, context, errors };
+}
+
+export const pageRecord = (page) => page.evaluate(() => ({ ...kestrelPage.record }));
+
+// Until the run has begun its n-th wait (counted from its start).
+export async function waitForWaits(page, n, timeout = 10000) {
+  await page.waitForFunction((count) => typeof kestrelPage !== 'undefined' && kestrelPage.record.waits >= count, n,
+    { timeout, polling: 10 });
+}
+
+export async function waitForEnd(page, timeout = 10000) {
+  await page.waitForFunction(() => /ended, exit code/.test(document.getElementById('status').textContent), null,
+    { timeout, polling: 10 });
+  return page.textContent('#status');
+}
