@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/png/png_file.h"
+#include "platform/desktop/png_file.h"
 #include "screen/screen.h"
 
 namespace bench {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "numeric/numbers.h"
-#include "runtime/run_trace.h"
+#include "runtime/run/run_trace.h"
 #include "runtime/startup/startup.h"
 
 namespace bench {
@@ -41,14 +41,14 @@ RecordedRun readTrace(const runtime::RunTrace& trace) {
 }
 
 RecordedRun record() {
-    headless::resetSession(wholeRunScript());
+    headless::resetScriptedRun(wholeRunScript());
     runtime::RunTrace trace;
     runtime::runTrace = &trace;
     const int exitCode = runtime::runProgram();
     runtime::runTrace = nullptr;
     RecordedRun run = readTrace(trace);
     run.exitCode = exitCode;
-    run.pictures = headless::session().picturesAtWaits;
+    run.pictures = headless::scriptedRun().picturesAtWaits;
     if (run.pictures.size() != 3 || exitCode != 0)
         throw std::runtime_error("the recorded run did not end after three waits with exit code 0");
     return run;
@@ -56,8 +56,8 @@ RecordedRun record() {
 
 }  // namespace
 
-headless::Session wholeRunScript() {
-    headless::Session script;
+headless::ScriptedRun wholeRunScript() {
+    headless::ScriptedRun script;
     const platform::KeyEvent a{'a', 30};
     script.keysAtWaits = {{a}, {a}, {a}};
     return script;

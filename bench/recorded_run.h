@@ -27,7 +27,7 @@ struct RecordedRun {
 };
 
 // The keys that a scripted run gets: one 'a' at each wait.
-headless::Session wholeRunScript();
+headless::ScriptedRun wholeRunScript();
 
 // Made once per process, then shared.
 const RecordedRun& recordedRun();

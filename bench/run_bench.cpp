@@ -19,8 +19,8 @@ namespace {
 
 // Like the trace, the copies of the picture at the waits are the tests' record of a run, not
 // its work: the timed runs keep none (checkWholeRun examines a run that keeps them).
-headless::Session timedRunScript() {
-    headless::Session script = wholeRunScript();
+headless::ScriptedRun timedRunScript() {
+    headless::ScriptedRun script = wholeRunScript();
     script.keepPictures = false;
     return script;
 }
@@ -28,7 +28,7 @@ headless::Session timedRunScript() {
 void WholeRunHeadless(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        headless::resetSession(timedRunScript());
+        headless::resetScriptedRun(timedRunScript());
         state.ResumeTiming();
         benchmark::DoNotOptimize(runtime::runProgram());
     }
@@ -41,7 +41,7 @@ void WholeRunHeadless(benchmark::State& state) {
 constexpr auto windowIdleWait = std::chrono::milliseconds(100);
 
 void TriangleStageHeadless(benchmark::State& state) {
-    headless::resetSession({});
+    headless::resetScriptedRun({});
     if (!enterGraphicsMode()) {
         state.SkipWithError("the headless platform gave no display");
         return;
@@ -72,9 +72,9 @@ BENCHMARK(TriangleStageHeadless)->Unit(benchmark::kMillisecond)->Iterations(15);
 }  // namespace
 
 bool checkWholeRun() {
-    headless::resetSession(wholeRunScript());
+    headless::resetScriptedRun(wholeRunScript());
     const int exitCode = runtime::runProgram();
-    const headless::Session& run = headless::session();
+    const headless::ScriptedRun& run = headless::scriptedRun();
     if (exitCode != 0 || run.waits != 3 || run.picturesAtWaits.size() != 3) {
         std::fprintf(stderr, "the whole run ended with %d after %zu waits and %d polls\n", exitCode,
                      run.picturesAtWaits.size(), run.polls);
@@ -85,7 +85,7 @@ bool checkWholeRun() {
     std::printf("check: a whole run ends with exit code 0 after its three waits and %d polls, with the final picture\n",
                 run.polls);
 
-    headless::resetSession({});
+    headless::resetScriptedRun({});
     const StageCount stage = enterGraphicsMode() ? countTriangleStage() : StageCount{};
     std::printf("check: the triangle stage alone draws %zu lines and polls %zu times\n", stage.lines, stage.polls);
     constexpr std::size_t pollsOfTheStage = 4008;  // one per drawn triangle

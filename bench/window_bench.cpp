@@ -8,7 +8,7 @@
 
 #include "bench/triangle_stage.h"
 #include "platform/platform.h"
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window.h"
 #include "screen/keys.h"
@@ -62,7 +62,7 @@ BENCHMARK(TriangleStageInWindow)->Unit(benchmark::kMillisecond)->Iterations(15);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    sdlplatform::Options options;
+    desktop::Options options;
     options.scale = 1;  // the window of figures 6 to 8, and of the minimal SDL program
     sdlplatform::configure(options);
     if (!bench::enterGraphicsMode()) {

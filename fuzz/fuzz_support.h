@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/headless/headless.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 
 namespace fuzzing {
@@ -20,10 +20,10 @@ inline void require(bool holds, const char* promise) {
     std::abort();
 }
 
-// A fresh run state and headless session for one input. The console flags are the caller's: with
+// A fresh run state and headless scripted run for one input. The console flags are the caller's: with
 // either end redirected, an error skips the end-of-run prompt, whose pause would dominate each input.
 inline void freshRun(runtime::ConsoleFlags console) {
-    headless::resetSession();
+    headless::resetScriptedRun();
     runtime::resetRunState();
     runtime::runState().console = console;
 }

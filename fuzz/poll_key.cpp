@@ -84,7 +84,7 @@ bool poll(Model& model, screen::Screen& s, bool keep, bool roomyStorage) {
     else
         require(!result.isTemporary() && result.length == 0, "no key comes back as the shared empty string");
     require(screen::aliveTemporaries() == aliveBefore + (expected ? 1 : 0), "each key result is one new temporary");
-    require(model.redirected || headless::session().pendingKeys == model.queue,
+    require(model.redirected || headless::scriptedRun().pendingKeys == model.queue,
             "the queue keeps exactly the events not yet examined");
     if (keep && expected) {
         model.kept.push_back(result);
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzzing::freshRun({.inputIsConsole = !model.redirected, .outputIsConsole = false});
     const bool roomyStorage = data.ConsumeBool();
     screen::resetStrings(roomyStorage ? runStorageBytes : data.ConsumeIntegralInRange<std::size_t>(0, 160));
-    if (model.redirected) headless::session().standardInput = "";
+    if (model.redirected) headless::scriptedRun().standardInput = "";
 
     while (data.remaining_bytes() > 0) {
         switch (data.ConsumeIntegralInRange(0, 2)) {
@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 const platform::KeyEvent event{data.ConsumeIntegral<std::uint8_t>(), data.ConsumeIntegral<std::uint8_t>()};
                 if (model.redirected) {
                     model.input += static_cast<char>(event.charCode);
-                    *headless::session().standardInput += static_cast<char>(event.charCode);
+                    *headless::scriptedRun().standardInput += static_cast<char>(event.charCode);
                 } else {
                     model.queue.push_back(event);
-                    headless::session().pendingKeys.push_back(event);
+                    headless::scriptedRun().pendingKeys.push_back(event);
                 }
                 break;
             }

@@ -66,7 +66,7 @@ void checkOnScreen(const screen::Screen& before, const screen::Screen& after, co
     const bool clears = std::find(text.begin(), text.end(), formFeed) != text.end();
     if (before.cursorRow != belowWindowRow && !clears)
         require(rowUnchanged(before, after, belowWindowRow), "row 30 never scrolls");
-    require(headless::session().bells == std::count(text.begin(), text.end(), bell), "each code 7 rings the bell");
+    require(headless::scriptedRun().bells == std::count(text.begin(), text.end(), bell), "each code 7 rings the bell");
     const bool plain = std::none_of(text.begin(), text.end(), isControlCode);
     if (plain && ending == TextEnding::none && !text.empty() &&
         static_cast<int>(text.size()) <= fullRowColumn - before.cursorColumn)
@@ -90,7 +90,7 @@ void checkRedirected(const screen::Screen& before, const screen::Screen& after, 
         else
             expected += static_cast<char>(code);
     }
-    const std::string& output = headless::session().output;
+    const std::string& output = headless::scriptedRun().output;
     require(output.starts_with(expected), "the text goes out as its bytes, line ends as 13 10");
     const std::string rest = output.substr(expected.size());
     if (ending == TextEnding::none) require(rest.empty(), "no ending writes nothing more");

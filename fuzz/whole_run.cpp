@@ -25,15 +25,15 @@ const std::string wholeOutput = firstPrompt + firstErasure + patternPrompt + pat
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.standardInput = std::string(reinterpret_cast<const char*>(bytes), std::min(size, bytesThatMatter));
     script.standardOutputIsConsole = false;
-    headless::resetSession(std::move(script));
+    headless::resetScriptedRun(std::move(script));
 
     const int exitCode = runtime::runProgram();
-    const std::string& output = headless::session().output;
+    const std::string& output = headless::scriptedRun().output;
     require(exitCode == 0, "every run ends with exit code 0");
-    require(!headless::session().displayOpen, "every end closes the display");
+    require(!headless::scriptedRun().displayOpen, "every end closes the display");
     require(wholeOutput.starts_with(output), "standard output is a prefix of the main level's prints");
     require(output == (size == 0 ? firstPrompt : firstPrompt + firstErasure),
             "the run ends at the first poll that finds the input used up or a byte in the triangle stage");

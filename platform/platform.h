@@ -3,6 +3,7 @@
 // and platform/headless (in memory, for tests). Nothing here calls back into the core.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,8 +12,15 @@
 
 namespace platform {
 
+// The surface: the one definition of its size and colours, for the core and both platforms.
 inline constexpr int surfaceWidth = 640;
 inline constexpr int surfaceHeight = 480;
+// The 16 colours, as 0xRRGGBB: the standard IBM PC palette. Index bits: b3 intensity, b2 red, b1
+// green, b0 blue, on the levels 00, 55, AA, FF; index 6 is brown, not dark yellow.
+inline constexpr std::array<std::uint32_t, 16> palette{
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 // A key event in the PC keyboard BIOS convention.
 struct KeyEvent {
@@ -39,6 +47,11 @@ void closeDisplay();
 // previous call. The platform presents from here, and may block briefly when polls come back to
 // back with nothing changed (the program is waiting for a key).
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
+// The rule both platforms use to tell that a wait has begun: a poll with nothing changed follows a
+// poll that found no key.
+constexpr bool waitBegins(bool pictureChanged, bool previousPollFoundNothing) {
+    return !pictureChanged && previousPollFoundNothing;
+}
 // Called after each line is drawn. Returns at once unless the user asked to watch the drawing
 // (then it paces the lines and presents as it goes). False when the user asked to quit.
 bool continueAfterLine(const std::uint8_t* pixels);

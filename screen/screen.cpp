@@ -1,29 +1,13 @@
-// Mode, palette, clearing and the current colour.
+// Mode, clearing and the current colour.
 #include "screen/screen.h"
 
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 
 namespace screen {
 namespace {
-
-// Index bits: b3 intensity, b2 red, b1 green, b0 blue; levels 0, 85, 170, 255; 6 is brown.
-constexpr std::uint32_t paletteEntry(unsigned index) {
-    const unsigned intensity = (index & 8) ? 0x55 : 0;
-    const unsigned red = ((index & 4) ? 0xAA : 0) + intensity;
-    unsigned green = ((index & 2) ? 0xAA : 0) + intensity;
-    const unsigned blue = ((index & 1) ? 0xAA : 0) + intensity;
-    if (index == 6) green = 0x55;
-    return red << 16 | green << 8 | blue;
-}
-
-constexpr std::array<std::uint32_t, 16> makePalette() {
-    std::array<std::uint32_t, 16> palette{};
-    for (unsigned i = 0; i < palette.size(); ++i) palette[i] = paletteEntry(i);
-    return palette;
-}
 
 void resetTextCursor(Screen& screen) {
     screen.cursorRow = screen.textWindowTop;
@@ -31,8 +15,6 @@ void resetTextCursor(Screen& screen) {
 }
 
 }  // namespace
-
-const std::array<std::uint32_t, 16> defaultPalette = makePalette();
 
 Screen& runScreen() {
     static Screen screen;

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/source_location.h"
+#include "platform/platform.h"
+#include "runtime/run/source_location.h"
 
 namespace screen {
 
-inline constexpr int width = 640;
-inline constexpr int height = 480;
+inline constexpr int width = platform::surfaceWidth;
+inline constexpr int height = platform::surfaceHeight;
 inline constexpr int cellWidth = 8;
 inline constexpr int cellHeight = 16;
 inline constexpr int textColumns = 80;
@@ -47,7 +48,7 @@ struct Screen {
 Screen& runScreen();
 
 // The standard IBM PC 16-colour palette, as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> defaultPalette;
+inline constexpr const std::array<std::uint32_t, 16>& defaultPalette = platform::palette;
 
 void setGraphicsMode(Screen& screen, int mode, runtime::SourceLocation where = runtime::SourceLocation::current());
 // `option`: absent, 0 or 1 clear everything; 2 clears the text window.

@@ -84,56 +84,56 @@ protected:
 
 TEST_F(KeyPolling, OneKeyThenNothing) {
     EXPECT_EQ(poll(), "");
-    headless::session().pendingKeys = {{'a', 30}};
+    headless::scriptedRun().pendingKeys = {{'a', 30}};
     EXPECT_EQ(poll(), "a");
     EXPECT_EQ(poll(), "");
     EXPECT_EQ(screen::aliveTemporaries(), 0);
 }
 
 TEST_F(KeyPolling, DiscardedEventsAreSkippedInTheSameCall) {
-    headless::session().pendingKeys = {{0, 0}, {0, 1}, {253, 0}, {0, 76}, {0, 59}, {'x', 45}};
+    headless::scriptedRun().pendingKeys = {{0, 0}, {0, 1}, {253, 0}, {0, 76}, {0, 59}, {'x', 45}};
     EXPECT_EQ(poll(), std::string("\0;", 2));
     EXPECT_EQ(poll(), "x");
     EXPECT_EQ(poll(), "");
 }
 
 TEST_F(KeyPolling, OnlyDiscardedEventsGiveTheEmptyString) {
-    headless::session().pendingKeys = {{0, 0}, {0, 1}};
+    headless::scriptedRun().pendingKeys = {{0, 0}, {0, 1}};
     const screen::StringValue key = screen::pollKey(*screen);
     EXPECT_EQ(key.length, 0);
     EXPECT_FALSE(key.isTemporary());
-    EXPECT_TRUE(headless::session().pendingKeys.empty());
+    EXPECT_TRUE(headless::scriptedRun().pendingKeys.empty());
 }
 
 TEST_F(KeyPolling, QuitFromTheWindowEndsTheRunInOrder) {
     // No batch is scripted for the first wait: the headless window is "closed" there.
     EXPECT_EQ(poll(), "");
     EXPECT_EQ(runEndOf([&] { poll(); }), 0);
-    EXPECT_TRUE(headless::session().quitRequested);
+    EXPECT_TRUE(headless::scriptedRun().quitRequested);
 }
 
 TEST_F(KeyPolling, TwentyTemporariesAreTheLimit) {
-    headless::session().pendingKeys = std::deque<KeyEvent>(21, KeyEvent{'k', 37});
+    headless::scriptedRun().pendingKeys = std::deque<KeyEvent>(21, KeyEvent{'k', 37});
     for (int i = 0; i < screen::StringStorage::maxTemporaries; ++i) screen::pollKey(*screen);
     EXPECT_EQ(runEndOf([&] { screen::pollKey(*screen); }), runtime::stringFormulaTooComplex);
 }
 
 TEST_F(KeyPolling, NoRoomInStringStorageIsOutOfStringSpace) {
     screen::resetStrings(screen::StringStorage::headerBytes + 1);
-    headless::session().pendingKeys = {{0, 59}};
+    headless::scriptedRun().pendingKeys = {{0, 59}};
     EXPECT_EQ(runEndOf([&] { screen::pollKey(*screen); }), runtime::outOfStringSpace);
     EXPECT_EQ(screen::aliveTemporaries(), 0);
 }
 
 TEST_F(KeyPolling, RedirectedInputGivesEveryByteAsOneCharacterThenEnds) {
-    headless::session().standardInput = std::string("\0\xE0" "a", 3);
+    headless::scriptedRun().standardInput = std::string("\0\xE0" "a", 3);
     runtime::runState().console.inputIsConsole = false;
-    headless::session().pendingKeys = {{0, 59}};  // the window's keys are not examined
+    headless::scriptedRun().pendingKeys = {{0, 59}};  // the window's keys are not examined
     EXPECT_EQ(poll(), std::string(1, '\0'));
     EXPECT_EQ(poll(), "\xE0");
     EXPECT_EQ(poll(), "a");
     EXPECT_EQ(runEndOf([&] { poll(); }), 0);
-    EXPECT_FALSE(headless::session().quitRequested);
+    EXPECT_FALSE(headless::scriptedRun().quitRequested);
 }
 
 struct CompareCase {

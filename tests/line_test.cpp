@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/run_trace.h"
+#include "runtime/run/run_trace.h"
 #include "screen/line.h"
 #include "screen/screen.h"
 #include "tests/picture_support.h"
@@ -165,10 +165,10 @@ protected:
         const Picture pixelsBefore = picture();
         const PixelPoint lastPointBefore = screen->lastPoint;
         const bool changedBefore = screen->pictureChanged;
-        headless::session().output.clear();
+        headless::scriptedRun().output.clear();
         EXPECT_EQ(runEndOf(action), error);
-        EXPECT_TRUE(headless::session().output.starts_with(std::string("\r\n") + message + " in module KESTREL4"))
-            << headless::session().output;
+        EXPECT_TRUE(headless::scriptedRun().output.starts_with(std::string("\r\n") + message + " in module KESTREL4"))
+            << headless::scriptedRun().output;
         EXPECT_TRUE(picture() == pixelsBefore);
         EXPECT_EQ(screen->lastPoint, lastPointBefore);
         EXPECT_EQ(screen->pictureChanged, changedBefore);
@@ -302,7 +302,7 @@ TEST_P(PixelCoordinate, RoundsHalvesToEvenAndKeepsTheLowSixteenBits) {
         EXPECT_EQ(screen::toPixelCoordinate(c.value), *c.pixel);
     } else {
         EXPECT_EQ(runEndOf([&] { screen::toPixelCoordinate(c.value); }), runtime::overflow);
-        EXPECT_TRUE(headless::session().output.starts_with("\r\nOverflow in module KESTREL4"));
+        EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\nOverflow in module KESTREL4"));
     }
 }
 
@@ -596,7 +596,7 @@ TEST_F(LineProperties, ExtremeIntegerEndPointsDrawByTheRuleOrFailCleanly) {
                     if (error) {
                         ++failures;
                         ASSERT_EQ(*error, runtime::overflow) << name();
-                        ASSERT_TRUE(headless::session().output.starts_with("\r\nOverflow in module KESTREL4")) << name();
+                        ASSERT_TRUE(headless::scriptedRun().output.starts_with("\r\nOverflow in module KESTREL4")) << name();
                         ASSERT_TRUE(shows(blank, "failed")) << name();
                         ASSERT_EQ(screen->lastPoint, point(1, 2)) << name();
                         continue;

@@ -41,8 +41,8 @@ protected:
     // The error a call ended the run with, after checking the report names it.
     static std::optional<std::uint16_t> errorOf(auto&& action, std::string_view message) {
         const std::optional<std::uint16_t> error = runEndOf(action);
-        EXPECT_TRUE(headless::session().output.starts_with("\r\n" + std::string(message) + " in module KESTREL4 at address "))
-            << headless::session().output;
+        EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\n" + std::string(message) + " in module KESTREL4 at address "))
+            << headless::scriptedRun().output;
         return error;
     }
 };
@@ -294,7 +294,7 @@ TEST_F(Numeric, FailedConversionReportsAtTheCallersStatement) {
     const runtime::ReportLocation location = runtime::locationOf(here);
     char expected[16];
     std::snprintf(expected, sizeof expected, "%04X:%04X", location.segment, location.offset);
-    EXPECT_NE(headless::session().output.find(expected), std::string::npos) << headless::session().output;
+    EXPECT_NE(headless::scriptedRun().output.find(expected), std::string::npos) << headless::scriptedRun().output;
 }
 
 TEST_F(Numeric, FloorRoundsDownAndKeepsTheRoundingMode) {

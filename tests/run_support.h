@@ -1,4 +1,4 @@
-// Shared by the tests: a fresh run state and headless session, and a way to watch a run end.
+// Shared by the tests: a fresh run state and headless scripted run, and a way to watch a run end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/headless/headless.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 
@@ -25,9 +25,9 @@ std::optional<std::uint16_t> runEndOf(Action&& action) {
     return std::nullopt;
 }
 
-inline void freshRun(headless::Session script = {}) {
+inline void freshRun(headless::ScriptedRun script = {}) {
     runtime::resetRunState();
-    headless::resetSession(std::move(script));
+    headless::resetScriptedRun(std::move(script));
 }
 
 // A fresh run with a screen of its own already in the graphics mode (set directly, so that the

@@ -11,7 +11,7 @@
 #include "app/figures.h"
 #include "app/program.h"
 #include "numeric/random.h"
-#include "runtime/run_trace.h"
+#include "runtime/run/run_trace.h"
 #include "runtime/startup/startup.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
@@ -35,8 +35,8 @@ protected:
     void SetUp() override { runtime::runTrace = &trace; }
     void TearDown() override { runtime::runTrace = nullptr; }
 
-    int run(headless::Session script) {
-        headless::resetSession(std::move(script));
+    int run(headless::ScriptedRun script) {
+        headless::resetScriptedRun(std::move(script));
         return runtime::runProgram();
     }
     std::vector<TraceEvent> lines() const {
@@ -51,8 +51,8 @@ protected:
     runtime::RunTrace trace;
 };
 
-headless::Session keysAtEachWait(int waits) {
-    headless::Session script;
+headless::ScriptedRun keysAtEachWait(int waits) {
+    headless::ScriptedRun script;
     for (int i = 0; i < waits; ++i) script.keysAtWaits.push_back({keyA});
     return script;
 }
@@ -79,7 +79,7 @@ void eraseCells(Picture& picture, int row, int firstColumn, int count) {
 
 TEST_F(TracedRun, FullRunShowsEachPromptAndFigureExactly) {
     EXPECT_EQ(run(keysAtEachWait(3)), 0);
-    const headless::Session& s = headless::session();
+    const headless::ScriptedRun& s = headless::scriptedRun();
     ASSERT_EQ(s.picturesAtWaits.size(), 3U);
     EXPECT_FALSE(s.quitRequested);
     EXPECT_FALSE(s.displayOpen);
@@ -240,10 +240,10 @@ TEST_F(StageRun, PatternStageRecursesAsTabled) {
 }
 
 TEST_F(TracedRun, RunWithoutKeptPicturesWaitsAndDrawsTheSame) {
-    headless::Session script = keysAtEachWait(3);
+    headless::ScriptedRun script = keysAtEachWait(3);
     script.keepPictures = false;
     EXPECT_EQ(run(script), 0);
-    const headless::Session& s = headless::session();
+    const headless::ScriptedRun& s = headless::scriptedRun();
     EXPECT_EQ(s.waits, 3);
     EXPECT_TRUE(s.picturesAtWaits.empty());
     EXPECT_FALSE(s.quitRequested);
@@ -257,23 +257,23 @@ TEST_F(StageRun, ClosingSweepDrawsTwoFansOf461Lines) {
 }
 
 TEST_F(TracedRun, SecondKeyAtTheFirstPromptEndsTheRunAfterThreeLines) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.keysAtWaits = {{keyA, keyF1}};
     EXPECT_EQ(run(script), 0);
     EXPECT_EQ(lines().size(), 3U);
-    EXPECT_EQ(headless::session().picturesAtWaits.size(), 1U);
-    EXPECT_FALSE(headless::session().quitRequested);
-    EXPECT_FALSE(headless::session().displayOpen);
-    EXPECT_EQ(headless::session().output, "");
+    EXPECT_EQ(headless::scriptedRun().picturesAtWaits.size(), 1U);
+    EXPECT_FALSE(headless::scriptedRun().quitRequested);
+    EXPECT_FALSE(headless::scriptedRun().displayOpen);
+    EXPECT_EQ(headless::scriptedRun().output, "");
 }
 
 TEST_F(TracedRun, KeysPressedDuringThePatternStageEndTheRunAtTheFinalPrompt) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.keysAtWaits = {{keyA}, {keyA, keyF1}};
     EXPECT_EQ(run(script), 0);
     EXPECT_EQ(lines().size(), 18191U);
-    EXPECT_EQ(headless::session().picturesAtWaits.size(), 2U);
-    EXPECT_FALSE(headless::session().quitRequested);
+    EXPECT_EQ(headless::scriptedRun().picturesAtWaits.size(), 2U);
+    EXPECT_FALSE(headless::scriptedRun().quitRequested);
     Picture finalPrompt = testing_support::blankPicture();
     testing_support::drawReferenceText(finalPrompt, 16, 32, "HIT ANY KEY TO END", 14);
     const auto& pixels = screen::runScreen().pixels;
@@ -283,13 +283,13 @@ TEST_F(TracedRun, KeysPressedDuringThePatternStageEndTheRunAtTheFinalPrompt) {
 }
 
 TEST_F(TracedRun, DiscardedKeysNeverEndAWait) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.keysAtWaits = {{ctrlBreak, altEsc, {0, 14}, {0, 76}, {253, 0}}, {keyF1}};
     EXPECT_EQ(run(script), 0);
     // The discarded keys left the program at its first prompt: a second wait began there.
-    ASSERT_GE(headless::session().picturesAtWaits.size(), 2U);
-    EXPECT_EQ(headless::session().picturesAtWaits[0], headless::session().picturesAtWaits[1]);
-    EXPECT_TRUE(headless::session().quitRequested);  // no key was scripted for the pattern prompt
+    ASSERT_GE(headless::scriptedRun().picturesAtWaits.size(), 2U);
+    EXPECT_EQ(headless::scriptedRun().picturesAtWaits[0], headless::scriptedRun().picturesAtWaits[1]);
+    EXPECT_TRUE(headless::scriptedRun().quitRequested);  // no key was scripted for the pattern prompt
     EXPECT_EQ(lines().size(), 12024U);
 }
 
@@ -297,20 +297,20 @@ TEST_F(TracedRun, ClosingTheWindowAtAnyWaitEndsTheRunInOrder) {
     for (int waits = 0; waits < 3; ++waits) {
         trace.clear();
         EXPECT_EQ(run(keysAtEachWait(waits)), 0) << waits;
-        EXPECT_TRUE(headless::session().quitRequested) << waits;
-        EXPECT_FALSE(headless::session().displayOpen) << waits;
-        EXPECT_EQ(headless::session().output, "") << waits;
+        EXPECT_TRUE(headless::scriptedRun().quitRequested) << waits;
+        EXPECT_FALSE(headless::scriptedRun().displayOpen) << waits;
+        EXPECT_EQ(headless::scriptedRun().output, "") << waits;
     }
 }
 
 TEST_F(TracedRun, DisplayWithoutTheModeGetsTheReportAndThePrompt) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.displayAvailable = false;
     EXPECT_EQ(run(script), 0);
-    const std::string& out = headless::session().output;
+    const std::string& out = headless::scriptedRun().output;
     EXPECT_TRUE(out.starts_with("\r\nIllegal function call in module KESTREL4 at address ")) << out;
     EXPECT_TRUE(out.ends_with("\r\n\r\nHit any key to return to system\r\n")) << out;
-    EXPECT_EQ(headless::session().returnWaits, 1);
+    EXPECT_EQ(headless::scriptedRun().returnWaits, 1);
     EXPECT_EQ(lines().size(), 0U);
 }
 

@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "runtime/message_table.h"
-#include "runtime/run_end.h"
+#include "runtime/run/message_table.h"
+#include "runtime/run/run_end.h"
 #include "tests/case_name.h"
 #include "tests/run_support.h"
 
@@ -48,22 +48,22 @@ protected:
 };
 
 TEST_F(RunEnd, OrderlyEndWritesNothingAndRestoresTheDisplay) {
-    headless::session().displayOpen = true;
+    headless::scriptedRun().displayOpen = true;
     runtime::runState().screenInUse = true;
     EXPECT_EQ(runEndOf([] { runtime::endProgram(); }), 0);
-    EXPECT_EQ(headless::session().output, "");
-    EXPECT_FALSE(headless::session().displayOpen);
-    EXPECT_EQ(headless::session().returnWaits, 0);
+    EXPECT_EQ(headless::scriptedRun().output, "");
+    EXPECT_FALSE(headless::scriptedRun().displayOpen);
+    EXPECT_EQ(headless::scriptedRun().returnWaits, 0);
 }
 
 TEST_F(RunEnd, ErrorReportNamesTheFailingLineAndWaitsForAKeyOnTheConsole) {
-    headless::session().displayOpen = true;
-    headless::session().pendingKeys = {{'a', 30}};  // typed before the prompt: must not answer it
+    headless::scriptedRun().displayOpen = true;
+    headless::scriptedRun().pendingKeys = {{'a', 30}};  // typed before the prompt: must not answer it
     runtime::runState().screenInUse = true;
     const int line = __LINE__ + 1;
     EXPECT_EQ(runEndOf([] { runtime::raiseRunTimeError(5); }), 5);
 
-    const std::string& out = headless::session().output;
+    const std::string& out = headless::scriptedRun().output;
     const std::regex form("\r\nIllegal function call in module KESTREL4 at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n"
                           "\r\nHit any key to return to system\r\n");
     std::smatch parts;
@@ -71,14 +71,14 @@ TEST_F(RunEnd, ErrorReportNamesTheFailingLineAndWaitsForAKeyOnTheConsole) {
     const runtime::ReportLocation expected = runtime::locationOf(runtime::SourceLocation::current());
     EXPECT_EQ(std::stoi(parts[1], nullptr, 16), expected.segment);
     EXPECT_EQ(std::stoi(parts[2], nullptr, 16), line);
-    EXPECT_TRUE(headless::session().pendingKeys.empty());
-    EXPECT_EQ(headless::session().returnWaits, 1);
-    EXPECT_FALSE(headless::session().displayOpen);
+    EXPECT_TRUE(headless::scriptedRun().pendingKeys.empty());
+    EXPECT_EQ(headless::scriptedRun().returnWaits, 1);
+    EXPECT_FALSE(headless::scriptedRun().displayOpen);
 }
 
 TEST_F(RunEnd, ErrorNumberWithoutEntryIsUnprintable) {
     runEndOf([] { runtime::raiseRunTimeError(200); });
-    EXPECT_TRUE(headless::session().output.starts_with("\r\nUnprintable error in module KESTREL4 at address "));
+    EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\nUnprintable error in module KESTREL4 at address "));
 }
 
 TEST_F(RunEnd, RedirectedConsoleGetsTheReportButNoPrompt) {
@@ -86,27 +86,27 @@ TEST_F(RunEnd, RedirectedConsoleGetsTheReportButNoPrompt) {
         freshRun();
         runtime::runState().console = {!inputRedirected, inputRedirected};
         runEndOf([] { runtime::raiseRunTimeError(6); });
-        const std::string& out = headless::session().output;
+        const std::string& out = headless::scriptedRun().output;
         EXPECT_TRUE(out.starts_with("\r\nOverflow in module KESTREL4 at address ")) << out;
         EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
-        EXPECT_EQ(headless::session().returnWaits, 0);
+        EXPECT_EQ(headless::scriptedRun().returnWaits, 0);
     }
 }
 
 TEST_F(RunEnd, StackErrorHasModuleAndAddress) {
     runEndOf([] { runtime::raiseRunTimeError(runtime::outOfStackSpace); });
-    EXPECT_TRUE(headless::session().output.starts_with("\r\nOut of stack space in module KESTREL4 at address "));
+    EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\nOut of stack space in module KESTREL4 at address "));
 }
 
 TEST_F(RunEnd, StartupErrorHasNoLocationNoPromptAndLeavesTheDisplay) {
     for (const std::uint16_t number : {runtime::requiresNewerHost, runtime::outOfMemory}) {
         freshRun();
-        headless::session().displayOpen = true;
+        headless::scriptedRun().displayOpen = true;
         runtime::runState().screenInUse = true;
         EXPECT_EQ(runEndOf([number] { runtime::raiseRunTimeError(number); }), number);
-        EXPECT_EQ(headless::session().output, "\r\n" + std::string(runtime::lookupMessage(number)) + "\r\n");
-        EXPECT_EQ(headless::session().returnWaits, 0);
-        EXPECT_TRUE(headless::session().displayOpen);
+        EXPECT_EQ(headless::scriptedRun().output, "\r\n" + std::string(runtime::lookupMessage(number)) + "\r\n");
+        EXPECT_EQ(headless::scriptedRun().returnWaits, 0);
+        EXPECT_TRUE(headless::scriptedRun().displayOpen);
     }
 }
 

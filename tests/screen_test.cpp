@@ -38,7 +38,7 @@ TEST_F(ScreenServices, GraphicsModeStartsBlankWithItsDefaults) {
     EXPECT_EQ(screen->textWindowTop, 1);
     EXPECT_EQ(screen->textWindowBottom, 29);
     EXPECT_TRUE(runtime::runState().screenInUse);
-    EXPECT_TRUE(headless::session().displayOpen);
+    EXPECT_TRUE(headless::scriptedRun().displayOpen);
 }
 
 TEST_F(ScreenServices, SecondModeSwitchChangesNothing) {
@@ -58,7 +58,7 @@ TEST_F(ScreenServices, SecondModeSwitchChangesNothing) {
 }
 
 TEST_F(ScreenServices, DisplayWithoutTheModeIsIllegalAndStaysInText) {
-    headless::session().displayAvailable = false;
+    headless::scriptedRun().displayAvailable = false;
     EXPECT_EQ(runEndOf([&] { enterGraphicsMode(); }), runtime::illegalFunctionCall);
     EXPECT_EQ(screen->mode, screen::textMode);
     EXPECT_FALSE(runtime::runState().screenInUse);

@@ -16,15 +16,15 @@ struct StartupOutcome {
     bool mainLevelRan;  // it polled for a key
 };
 
-StartupOutcome startWith(headless::Session script) {
+StartupOutcome startWith(headless::ScriptedRun script) {
     script.keysAtWaits = {{{'a', 30}}, {{'a', 30}}, {{'a', 30}}};
-    headless::resetSession(std::move(script));
+    headless::resetScriptedRun(std::move(script));
     const int exitCode = runtime::runProgram();
-    return {exitCode, headless::session().output, headless::session().polls > 0};
+    return {exitCode, headless::scriptedRun().output, headless::scriptedRun().polls > 0};
 }
 
 TEST(Startup, HostOlderThanTwoEndsAtOnceWithoutAMessage) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.hostVersion = {1, 25};
     script.environment = {"NO87=text"};
     const StartupOutcome outcome = startWith(script);
@@ -35,19 +35,19 @@ TEST(Startup, HostOlderThanTwoEndsAtOnceWithoutAMessage) {
 
 TEST(Startup, HostOlderThanTwoTenIsAStartupErrorAfterTheNo87Text) {
     for (const platform::HostVersion version : {platform::HostVersion{2, 0}, platform::HostVersion{2, 9}}) {
-        headless::Session script;
+        headless::ScriptedRun script;
         script.hostVersion = version;
         script.environment = {"PATH=/bin", "NO87= x87 off"};
         const StartupOutcome outcome = startWith(script);
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_EQ(outcome.output, "x87 off\r\n\r\nRequires DOS 2.10 or later\r\n");
         EXPECT_FALSE(outcome.mainLevelRan);
-        EXPECT_EQ(headless::session().returnWaits, 0);
+        EXPECT_EQ(headless::scriptedRun().returnWaits, 0);
     }
 }
 
 TEST(Startup, NoRoomForStringStorageIsOutOfMemory) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.memoryForDataArea = runtime::DataArea::programBytes + runtime::DataArea::stackBytes;
     const StartupOutcome outcome = startWith(script);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -56,7 +56,7 @@ TEST(Startup, NoRoomForStringStorageIsOutOfMemory) {
 }
 
 TEST(Startup, TheNo87TextComesBeforeTheModeIsSet) {
-    headless::Session script;
+    headless::ScriptedRun script;
     script.displayAvailable = false;  // the mode switch fails: its report follows the NO87 text
     script.environment = {"no87=lower case is another name", "NO87=first", "NO87=second"};
     const StartupOutcome outcome = startWith(script);

@@ -397,7 +397,7 @@ TEST_P(ControlCode, ActsInsteadOfDrawing) {
     if (c.blankRow) expected.blank(c.blankRow, c.blankFrom, c.blankTo);
     EXPECT_TRUE(samePicture(expected.pixels, screen->pixels));
     EXPECT_EQ(cursor(), c.cursorAfter);
-    EXPECT_EQ(headless::session().bells, c.bells);
+    EXPECT_EQ(headless::scriptedRun().bells, c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -545,12 +545,12 @@ TEST_P(RedirectedOutput, WritesBytesAndDrawsNothing) {
     screen->outputColumn = static_cast<std::uint8_t>(c.outputColumn);
     for (const Print& p : c.prints) print(p.text, p.ending);
 
-    EXPECT_EQ(headless::session().output, c.bytes);
+    EXPECT_EQ(headless::scriptedRun().output, c.bytes);
     EXPECT_EQ(screen->outputColumn, c.outputColumnAfter);
     EXPECT_TRUE(samePicture(ExpectedPicture(backdrop).pixels, screen->pixels));
     EXPECT_FALSE(screen->pictureChanged);
     EXPECT_EQ(cursor(), (Cell{5, 10}));
-    EXPECT_EQ(headless::session().bells, 0);
+    EXPECT_EQ(headless::scriptedRun().bells, 0);
 }
 
 const std::string hundred = lettering(100);
@@ -589,7 +589,7 @@ TEST_F(TextTest, RedirectedOutputReleasesATemporary) {
     const screen::StringValue temporary = screen::makeTemporary(std::span(&key, 1));
     screen::printText(*screen, temporary, TextEnding::none);
     EXPECT_EQ(screen::aliveTemporaries(), 0);
-    EXPECT_EQ(headless::session().output, "k");
+    EXPECT_EQ(headless::scriptedRun().output, "k");
 }
 
 }  // namespace

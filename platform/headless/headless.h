@@ -13,7 +13,7 @@ namespace headless {
 
 using Picture = std::vector<std::uint8_t>;  // 640×480 colour indices, row by row
 
-struct Session {
+struct ScriptedRun {
     // The script.
     bool displayAvailable = true;
     std::optional<std::string> standardInput;  // nothing: standard input is the console
@@ -40,8 +40,8 @@ struct Session {
     std::size_t inputOffset = 0;
 };
 
-// The session that the headless platform serves; tests fill its script before a run.
-Session& session();
-void resetSession(Session script = {});
+// The run that the headless platform serves; tests fill its script before a run.
+ScriptedRun& scriptedRun();
+void resetScriptedRun(ScriptedRun script = {});
 
 }  // namespace headless

@@ -6,20 +6,17 @@
 namespace headless {
 namespace {
 
-Session current;
+ScriptedRun current;
 
 Picture copyOf(const std::uint8_t* pixels) {
     return Picture(pixels, pixels + platform::surfaceWidth * platform::surfaceHeight);
 }
 
-// A wait has begun when a poll with nothing changed follows a poll that found no key.
-bool waitBegins(bool pictureChanged) { return !pictureChanged && current.lastPollWasEmpty; }
-
 }  // namespace
 
-Session& session() { return current; }
+ScriptedRun& scriptedRun() { return current; }
 
-void resetSession(Session script) { current = std::move(script); }
+void resetScriptedRun(ScriptedRun script) { current = std::move(script); }
 
 }  // namespace headless
 
@@ -38,7 +35,7 @@ void closeDisplay() {
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     ++current.polls;
-    if (current.pendingKeys.empty() && headless::waitBegins(pictureChanged)) {
+    if (current.pendingKeys.empty() && platform::waitBegins(pictureChanged, current.lastPollWasEmpty)) {
         if (current.keepPictures) current.picturesAtWaits.push_back(headless::copyOf(pixels));
         const auto wait = static_cast<std::size_t>(current.waits++);
         if (wait >= current.keysAtWaits.size()) {

@@ -2,21 +2,15 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/platform.h"
-#include "platform/sdl/console.h"
+#include "platform/desktop/console.h"
 #include "platform/sdl/window.h"
 
 namespace sdlplatform {
-namespace {
 
-bool pacing = false;  // --pace given: every line goes through the window's schedule
-
-}  // namespace
-
-void configure(const Options& options) {
-    fillClosedStandardDescriptors();
-    ignoreBrokenPipes();
+void configure(const desktop::Options& options) {
+    desktop::fillClosedStandardDescriptors();
+    desktop::ignoreBrokenPipes();
     configureWindow(options);
-    pacing = options.linesPerSecond.has_value();
 }
 
 }  // namespace sdlplatform
@@ -31,36 +25,37 @@ PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     return sdlplatform::takeWindowKeyEvent(pixels, pictureChanged);
 }
 
-bool continueAfterLine(const std::uint8_t* pixels) { return !sdlplatform::pacing || sdlplatform::paceLine(pixels); }
+// The window paces the lines when --pace asks it to; otherwise this returns at once.
+bool continueAfterLine(const std::uint8_t* pixels) { return sdlplatform::paceLine(pixels); }
 
 void discardWaitingKeys() {
     if (sdlplatform::openedWindow() != nullptr)
         sdlplatform::discardWindowKeys();
     else
-        sdlplatform::discardTerminalKeys();
+        desktop::discardTerminalKeys();
 }
 
 void waitForOneKey() {
     if (sdlplatform::openedWindow() != nullptr)
         sdlplatform::waitForWindowKey();
     else
-        sdlplatform::waitForTerminalKey();
+        desktop::waitForTerminalKey();
 }
 
-bool standardInputIsConsole() { return sdlplatform::standardInputIsTerminal(); }
+bool standardInputIsConsole() { return desktop::standardInputIsTerminal(); }
 
-bool standardOutputIsConsole() { return sdlplatform::standardOutputIsTerminal(); }
+bool standardOutputIsConsole() { return desktop::standardOutputIsTerminal(); }
 
-std::optional<std::uint8_t> readStandardInputByte() { return sdlplatform::readStandardInputByte(); }
+std::optional<std::uint8_t> readStandardInputByte() { return desktop::readStandardInputByte(); }
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
-    sdlplatform::writeStandardOutput(bytes, count);
+    desktop::writeStandardOutput(bytes, count);
 }
 
 void ringBell() {
-    if (!sdlplatform::ringTerminalBell()) sdlplatform::flashWindow();
+    if (!desktop::ringTerminalBell()) sdlplatform::flashWindow();
 }
 
-std::vector<std::string> environmentEntries() { return sdlplatform::environmentEntries(); }
+std::vector<std::string> environmentEntries() { return desktop::environmentEntries(); }
 
 }  // namespace platform

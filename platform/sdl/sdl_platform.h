@@ -2,11 +2,11 @@
 // functions of platform/platform.h.
 #pragma once
 
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 
 namespace sdlplatform {
 
 // Takes the run's options; called once at start, before the run.
-void configure(const Options& options);
+void configure(const desktop::Options& options);
 
 }  // namespace sdlplatform

@@ -1,17 +1,18 @@
 // The SDL window: the picture through the palette, the keys through the translator, the hotkeys,
-// and the decisions of presentation.h put to work. Only this part of kestrel4 talks to SDL.
+// and the decisions of platform/desktop/presentation.h put to work. Its parts share
+// window_state.h; together with the key translation they are the part of kestrel4 that talks to SDL.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/desktop/options.h"
 #include "platform/platform.h"
-#include "platform/sdl/options.h"
 
 struct SDL_Window;
 
 namespace sdlplatform {
 
-void configureWindow(const Options& options);
+void configureWindow(const desktop::Options& options);
 
 // Opens the window, or false when there is no real display (a video driver the user names with
 // SDL_VIDEODRIVER is taken as it is).
@@ -22,7 +23,8 @@ void closeWindow();
 SDL_Window* openedWindow();
 
 platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
-// Sleeps until the next paced line is due, presenting as it goes; false when the user asked to quit.
+// Sleeps until the next paced line is due, presenting as it goes; true at once when the lines are
+// not paced; false when the user asked to quit.
 bool paceLine(const std::uint8_t* pixels);
 void discardWindowKeys();
 // Returns on one key, or when the user asks to quit.

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 #include "platform/web/web_platform.h"
 #include "runtime/startup/startup.h"
 
@@ -30,8 +30,8 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace) {
     std::optional<int> linesPerSecond;
     if (*pace != '\0') {
         const std::array<std::string_view, 2> arguments{"--pace", pace};
-        const sdlplatform::CommandLine command = sdlplatform::parseCommandLine(arguments);
-        if (command.action != sdlplatform::CommandLine::Action::run) {
+        const desktop::CommandLine command = desktop::parseCommandLine(arguments);
+        if (command.action != desktop::CommandLine::Action::run) {
             const std::string line = command.error + "\r\n";
             platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
             return wrongUsageExitCode;

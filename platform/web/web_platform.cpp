@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/palette.h"
-#include "platform/sdl/presentation.h"
+#include "platform/desktop/presentation.h"
 
 // The page's side, in kestrel4-page.js.
 EM_JS(void, webPresent, (const std::uint32_t* rgba), { kestrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
@@ -28,7 +27,7 @@ EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
 namespace webplatform {
 namespace {
 
-using sdlplatform::Duration;
+using desktop::Duration;
 using Kind = platform::PolledEvent::Kind;
 
 constexpr std::size_t pictureBytes = static_cast<std::size_t>(platform::surfaceWidth) * platform::surfaceHeight;
@@ -40,7 +39,7 @@ constexpr Duration drawingTurn = std::chrono::milliseconds(16);
 constexpr std::array<std::uint32_t, 16> canvasPalette = [] {
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t index = 0; index < colours.size(); ++index) {
-        const std::uint32_t rgb = sdlplatform::pcPalette[index];
+        const std::uint32_t rgb = platform::palette[index];
         colours[index] = 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
     }
     return colours;
@@ -55,7 +54,7 @@ struct PageState {
     bool previousPollFoundNothing = false;
     Duration lastTurn{};     // when the browser last had its turn
     Duration lastPresent{};
-    sdlplatform::PaceSchedule pace;
+    desktop::PaceSchedule pace;
 };
 
 PageState state;
@@ -114,7 +113,7 @@ void closeDisplay() { webplatform::present(); }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     if (pictureChanged) webplatform::noteDrawing(pixels);
-    const bool waiting = sdlplatform::waitBegins(pictureChanged, state.previousPollFoundNothing);
+    const bool waiting = platform::waitBegins(pictureChanged, state.previousPollFoundNothing);
     if (waiting) {
         webplatform::waitForKey();
     } else if (webplatform::now() - state.lastTurn >= webplatform::drawingTurn) {
@@ -131,7 +130,7 @@ bool continueAfterLine(const std::uint8_t* pixels) {
     if (!state.linesPerSecond) return true;
     webplatform::noteDrawing(pixels);
     const webplatform::Duration time = webplatform::now();
-    const sdlplatform::PacedLine line = sdlplatform::scheduleNextLine(state.pace, time, *state.linesPerSecond);
+    const desktop::PacedLine line = desktop::scheduleNextLine(state.pace, time, *state.linesPerSecond);
     state.pace = line.schedule;
     if (time >= line.due) return true;
     // A sleep shorter than a frame shows nothing new: the present waits for the frame's end.

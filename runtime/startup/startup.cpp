@@ -10,7 +10,7 @@
 #include "numeric/environment.h"
 #include "numeric/random.h"
 #include "platform/platform.h"
-#include "runtime/run_end.h"
+#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 

@@ -57,13 +57,13 @@ const KeyStroke keyA{"a", {}};
 const KeyStroke keyB{"b", {}};
 
 std::vector<Picture> headlessPicturesAtWaits(bool outputToConsole) {
-    headless::Session script;
+    headless::ScriptedRun script;
     const platform::KeyEvent a{'a', 30};
     script.keysAtWaits = {{a}, {a}, {a}};
     script.standardOutputIsConsole = outputToConsole;
-    headless::resetSession(script);
+    headless::resetScriptedRun(script);
     const int exitCode = runtime::runProgram();
-    return exitCode == 0 ? headless::session().picturesAtWaits : std::vector<Picture>{};
+    return exitCode == 0 ? headless::scriptedRun().picturesAtWaits : std::vector<Picture>{};
 }
 
 // The pictures at the three waits of a headless run of the same program: the reference that the

@@ -1,9 +1,9 @@
 // The window's pure decisions: sizes, and the times of pumping, presenting, blocking and pacing.
-#include "platform/sdl/presentation.h"
+#include "platform/desktop/presentation.h"
 
 #include <algorithm>
 
-namespace sdlplatform {
+namespace desktop {
 namespace {
 
 int ceilingOfQuotient(std::int64_t numerator, std::int64_t denominator) {
@@ -38,10 +38,6 @@ Duration refreshInterval(int refreshRateHz) {
 
 bool pumpDue(Duration now, Duration lastPump) { return now - lastPump >= pumpInterval; }
 
-bool waitBegins(bool pictureChanged, bool previousPollFoundNothing) {
-    return !pictureChanged && previousPollFoundNothing;
-}
-
 bool presentDue(bool unshown, bool waiting, Duration now, Duration unshownSince, Duration refresh) {
     return unshown && (waiting || now - unshownSince >= refresh);
 }
@@ -64,4 +60,4 @@ PacedLine scheduleNextLine(PaceSchedule schedule, Duration now, int linesPerSeco
     return {schedule, due};
 }
 
-}  // namespace sdlplatform
+}  // namespace desktop

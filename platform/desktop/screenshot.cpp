@@ -1,5 +1,5 @@
 // Screenshots: a free name taken with O_EXCL, then the shared PNG writer fills the file.
-#include "platform/sdl/screenshot.h"
+#include "platform/desktop/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/png/png_file.h"
-#include "platform/sdl/palette.h"
-#include "platform/sdl/presentation.h"
+#include "platform/desktop/png_file.h"
+#include "platform/desktop/presentation.h"
 
-namespace sdlplatform {
+namespace desktop {
 namespace {
 
 std::string joinPath(const std::string& directory, const std::string& name) {
@@ -42,7 +41,7 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
         ::close(reserved);
 
         std::string reason;
-        if (!pngfile::writePicture(path, picture, pictureSize.width, pictureSize.height, pcPalette, reason)) {
+        if (!pngfile::writePicture(path, picture, pictureSize.width, pictureSize.height, platform::palette, reason)) {
             ::unlink(path.c_str());
             return failure(path, reason);
         }
@@ -52,4 +51,4 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
                    "every number up to " + std::to_string(lastScreenshotNumber) + " is taken");
 }
 
-}  // namespace sdlplatform
+}  // namespace desktop

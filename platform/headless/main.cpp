@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/headless/headless.h"
-#include "platform/png/png_file.h"
+#include "platform/desktop/png_file.h"
 #include "runtime/startup/startup.h"
 #include "screen/screen.h"
 
@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    headless::Session script;
+    headless::ScriptedRun script;
     script.keysAtWaits = {{{'a', 30}}, {{'a', 30}}, {{'a', 30}}};
-    headless::resetSession(std::move(script));
+    headless::resetScriptedRun(std::move(script));
     const int exitCode = runtime::runProgram();
-    const std::string& output = headless::session().output;
+    const std::string& output = headless::scriptedRun().output;
     std::fwrite(output.data(), 1, output.size(), stdout);
     if (!picturePath.empty()) {
         std::string error;

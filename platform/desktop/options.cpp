@@ -1,9 +1,9 @@
 // Parsing kestrel4's options, and the texts of --help and --version.
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 
 #include <charconv>
 
-namespace sdlplatform {
+namespace desktop {
 namespace {
 
 using Action = CommandLine::Action;
@@ -110,4 +110,4 @@ std::string usageText() {
 
 std::string versionText() { return "kestrel4 " KESTREL_VERSION "\n"; }
 
-}  // namespace sdlplatform
+}  // namespace desktop

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sdlplatform {
+namespace desktop {
 
 inline constexpr int lastScreenshotNumber = 9999;
 
@@ -21,4 +21,4 @@ struct ScreenshotOutcome {
 // number, never over an existing file. A failure leaves no file behind.
 ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture);
 
-}  // namespace sdlplatform
+}  // namespace desktop

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/options.h"
+#include "platform/desktop/options.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runtime/startup/startup.h"
 
@@ -18,18 +18,18 @@ void print(std::FILE* stream, const std::string& text) { std::fputs(text.c_str()
 }  // namespace
 
 int main(int argc, char** argv) {
-    using Action = sdlplatform::CommandLine::Action;
+    using Action = desktop::CommandLine::Action;
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const sdlplatform::CommandLine command = sdlplatform::parseCommandLine(arguments);
+    const desktop::CommandLine command = desktop::parseCommandLine(arguments);
     switch (command.action) {
     case Action::showHelp:
-        print(stdout, sdlplatform::usageText());
+        print(stdout, desktop::usageText());
         return 0;
     case Action::showVersion:
-        print(stdout, sdlplatform::versionText());
+        print(stdout, desktop::versionText());
         return 0;
     case Action::refuse:
-        print(stderr, command.error + "\n" + sdlplatform::usageText());
+        print(stderr, command.error + "\n" + desktop::usageText());
         return wrongUsageExitCode;
     case Action::run:
         break;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace sdlplatform {
+namespace desktop {
 
 inline constexpr int largestScale = 16;
 inline constexpr int fastestPace = 1'000'000;  // lines per second
@@ -33,4 +33,4 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 std::string usageText();
 std::string versionText();
 
-}  // namespace sdlplatform
+}  // namespace desktop

@@ -1,11 +1,7 @@
-// The SDL platform: its pure decisions with literal values, the options, the terminal and the
-// standard streams on real descriptors, and the window glue on SDL's dummy video driver.
-#include <SDL.h>
+// The desktop side without SDL: the window's pure decisions with literal values, the options, the
+// terminal and the standard streams on real descriptors, and the screenshots.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/case_name.h"
-#include <png.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -22,89 +18,27 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/console.h"
-#include "platform/sdl/options.h"
-#include "platform/sdl/presentation.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/window.h"
+#include "platform/desktop/console.h"
+#include "platform/desktop/options.h"
+#include "platform/desktop/presentation.h"
+#include "platform/desktop/screenshot.h"
+#include "tests/case_name.h"
+#include "tests/desktop_picture_support.h"
 
-namespace platform {
-void PrintTo(const KeyEvent& key, std::ostream* out) {
-    *out << "(" << int{key.charCode} << ", " << int{key.scanCode} << ")";
-}
-}  // namespace platform
-
-namespace sdlplatform {
+namespace desktop {
 void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 void PrintTo(const Rectangle& r, std::ostream* out) {
     *out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
 }
-}  // namespace sdlplatform
+}  // namespace desktop
 
 namespace {
 
 using testing_support::caseName;
 
-using namespace sdlplatform;
+using namespace desktop;
+using namespace desktop_support;
 using namespace std::chrono_literals;
-using platform::KeyEvent;
-using Kind = platform::PolledEvent::Kind;
-
-
-// The colours worked out from the index bits, independently of the platform's table: b3
-// intensity, b2 red, b1 green, b0 blue, levels 00/55/AA/FF, and index 6 brown.
-std::uint32_t expectedColour(std::uint8_t index) {
-    const std::uint32_t intensity = (index & 8) ? 0x55 : 0;
-    const std::uint32_t red = ((index & 4) ? 0xAA : 0) + intensity;
-    const std::uint32_t green = index == 6 ? 0x55 : ((index & 2) ? 0xAA : 0) + intensity;
-    const std::uint32_t blue = ((index & 1) ? 0xAA : 0) + intensity;
-    return red << 16 | green << 8 | blue;
-}
-
-// Every colour, in runs of different lengths on every row, so that a shift, a wrong scale or a
-// wrong entry shows.
-std::vector<std::uint8_t> testPicture() {
-    std::vector<std::uint8_t> picture(640 * 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            picture[static_cast<std::size_t>(y * 640 + x)] = static_cast<std::uint8_t>((x / (1 + y % 5) + y) & 15);
-    return picture;
-}
-
-void writePpm(const std::string& path, const std::vector<std::uint32_t>& rgb, Size size) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << size.width << " " << size.height << "\n255\n";
-    for (const std::uint32_t colour : rgb) out.put(char(colour >> 16)).put(char(colour >> 8)).put(char(colour));
-}
-
-// Compares whole pictures (0xRRGGBB); on a mismatch writes the actual and a diff image beside the
-// test and names the first differing pixel.
-void expectSamePicture(const std::vector<std::uint32_t>& expected, const std::vector<std::uint32_t>& actual, Size size,
-                       const std::string& name) {
-    ASSERT_EQ(expected.size(), actual.size());
-    std::size_t differing = 0, first = 0;
-    std::vector<std::uint32_t> diff(actual.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (expected[i] == actual[i]) continue;
-        if (differing++ == 0) first = i;
-        diff[i] = 0xFFFFFF;
-    }
-    if (differing == 0) return;
-    writePpm(name + "-actual.ppm", actual, size);
-    writePpm(name + "-diff.ppm", diff, size);
-    ADD_FAILURE() << differing << " pixels differ; first at (" << first % std::size_t(size.width) << ", "
-                  << first / std::size_t(size.width) << "): expected " << std::hex << expected[first] << ", actual "
-                  << actual[first] << " (see " << name << "-actual.ppm)";
-}
-
-// The picture scaled up by `scale`, through the palette.
-std::vector<std::uint32_t> scaledColours(const std::vector<std::uint8_t>& picture, int scale) {
-    std::vector<std::uint32_t> colours;
-    for (int y = 0; y < 480 * scale; ++y)
-        for (int x = 0; x < 640 * scale; ++x)
-            colours.push_back(expectedColour(picture[std::size_t((y / scale) * 640 + x / scale)]));
-    return colours;
-}
 
 // Sizes -------------------------------------------------------------------------------------------
 
@@ -189,10 +123,10 @@ TEST(PumpDue, AtMostOnceAMillisecond) {
 }
 
 TEST(WaitBegins, OnlyWhenNothingChangedAfterAnEmptyPoll) {
-    EXPECT_TRUE(waitBegins(false, true));
-    EXPECT_FALSE(waitBegins(true, true));    // drawing between the polls: the triangle stage
-    EXPECT_FALSE(waitBegins(false, false));  // the previous poll found a key
-    EXPECT_FALSE(waitBegins(true, false));
+    EXPECT_TRUE(platform::waitBegins(false, true));
+    EXPECT_FALSE(platform::waitBegins(true, true));    // drawing between the polls: the triangle stage
+    EXPECT_FALSE(platform::waitBegins(false, false));  // the previous poll found a key
+    EXPECT_FALSE(platform::waitBegins(true, false));
 }
 
 struct PresentCase {
@@ -214,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Times, PresentDue,
                          testing::Values(PresentCase{"NothingToShow", false, true, 20s, false},
                                          PresentCase{"DrawingWithinARefresh", true, false, 10s + 16ms, false},
                                          PresentCase{"DrawingARefreshLater", true, false, 10s + 17ms, true},
+                                         // One refresh at 60 Hz is 16,666,666 ns: due from exactly then.
+                                         PresentCase{"DrawingJustShortOfARefresh", true, false, 10s + 16'666'665ns, false},
+                                         PresentCase{"DrawingExactlyARefresh", true, false, 10s + 16'666'666ns, true},
                                          PresentCase{"WaitRightAfterAPresent", true, true, 10s + 1ms, true}),
                          caseName<PresentCase>);
 
@@ -535,43 +472,6 @@ INSTANTIATE_TEST_SUITE_P(Terminal, StopSignalAtTerminalWait, testing::Values(SIG
 
 // Screenshots -------------------------------------------------------------------------------------
 
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        char pattern[] = "/tmp/kestrel4-test-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// The PNG read back with libpng, as 0xRRGGBB.
-std::optional<std::vector<std::uint32_t>> readPng(const std::string& path, Size& size) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return std::nullopt;
-    size = {static_cast<int>(image.width), static_cast<int>(image.height)};
-    std::vector<std::uint32_t> colours;
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        colours.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-    return colours;
-}
-
-void expectScreenshotOf(const std::string& path, const std::vector<std::uint8_t>& picture, const std::string& name) {
-    Size size;
-    const std::optional<std::vector<std::uint32_t>> colours = readPng(path, size);
-    ASSERT_TRUE(colours.has_value()) << path << " is no readable PNG";
-    ASSERT_EQ(size, (Size{640, 480}));
-    expectSamePicture(scaledColours(picture, 1), *colours, size, name);
-}
-
 TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
     const TemporaryDirectory directory;
     std::ofstream(directory.file("kestrel4-0001.png")) << "someone else's";
@@ -598,247 +498,6 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {
 TEST(Screenshot, NamesHaveFourDigits) {
     EXPECT_EQ(screenshotName(1), "kestrel4-0001.png");
     EXPECT_EQ(screenshotName(9999), "kestrel4-9999.png");
-}
-
-// The window on SDL's dummy driver ----------------------------------------------------------------
-
-Options optionsWith(std::optional<int> scale, std::optional<int> linesPerSecond, const std::string& screenshots) {
-    Options options;
-    options.scale = scale;
-    options.linesPerSecond = linesPerSecond;
-    options.screenshotDirectory = screenshots;
-    return options;
-}
-
-class DummyWindow : public testing::Test {
-protected:
-    void open(Options options = {}) {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        configureWindow(options);
-        ASSERT_TRUE(openWindow());
-        ASSERT_NE(openedWindow(), nullptr);
-    }
-    void TearDown() override { closeWindow(); }
-
-    // A picture drawn, then the polls with which a program begins to wait: it is on the screen.
-    void showAtAWait(const std::vector<std::uint8_t>& picture) {
-        takeWindowKeyEvent(picture.data(), true);
-        takeWindowKeyEvent(picture.data(), false);
-    }
-
-    // The program's wait: polls with nothing drawn until something comes. By the second poll the
-    // wait has begun and pumped everything pushed before it.
-    platform::PolledEvent nextAtAWait() {
-        for (int poll = 0; poll < 3; ++poll) {
-            const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), false);
-            if (event.kind != Kind::nothing) return event;
-        }
-        return {};
-    }
-
-    void push(SDL_Event event) {
-        event.key.windowID = SDL_GetWindowID(openedWindow());
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-    void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, const char* text = nullptr) {
-        SDL_Event down{};
-        down.type = SDL_KEYDOWN;
-        down.key.state = SDL_PRESSED;
-        down.key.keysym.scancode = scancode;
-        down.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        down.key.keysym.mod = modifiers;
-        push(down);
-        if (text == nullptr) return;
-        SDL_Event typed{};
-        typed.type = SDL_TEXTINPUT;
-        typed.text.windowID = SDL_GetWindowID(openedWindow());
-        std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
-        ASSERT_EQ(SDL_PushEvent(&typed), 1);
-    }
-
-    std::vector<std::uint32_t> readBack(Size& size) {
-        SDL_Renderer* renderer = SDL_GetRenderer(openedWindow());
-        SDL_GetRendererOutputSize(renderer, &size.width, &size.height);
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), size.width * 4), 0);
-        for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-        return pixels;
-    }
-
-    const std::vector<std::uint8_t> blank = std::vector<std::uint8_t>(640 * 480, 0);
-};
-
-class WindowAtScale : public DummyWindow, public testing::WithParamInterface<int> {};
-
-TEST_P(WindowAtScale, ShowsThePictureThroughThePaletteAtAWholeScale) {
-    const int scale = GetParam();
-    open(optionsWith(scale, std::nullopt, "."));
-    EXPECT_STREQ(SDL_GetWindowTitle(openedWindow()), "KESTREL4");
-    Size minimum;
-    SDL_GetWindowMinimumSize(openedWindow(), &minimum.width, &minimum.height);
-    EXPECT_EQ(minimum, (Size{640, 480}));
-
-    const std::vector<std::uint8_t> picture = testPicture();
-    showAtAWait(picture);
-    Size size;
-    const std::vector<std::uint32_t> shown = readBack(size);
-    ASSERT_EQ(size, (Size{640 * scale, 480 * scale}));
-    expectSamePicture(scaledColours(picture, scale), shown, size, "WindowAtScale" + std::to_string(scale));
-}
-
-std::string scaleName(const testing::TestParamInfo<int>& scale) { return "Scale" + std::to_string(scale.param); }
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowAtScale, testing::Values(1, 2), scaleName);
-
-TEST_F(DummyWindow, StartsAtTheLargestScaleThatFitsTheDesktop) {
-    open();  // the dummy desktop is 1024×768: room for scale 1 only
-    Size size;
-    SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
-    EXPECT_EQ(size, (Size{640, 480}));
-}
-
-TEST_F(DummyWindow, CloseReleasesEverythingAndMayBeRepeated) {
-    open();
-    closeWindow();
-    EXPECT_EQ(openedWindow(), nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
-    closeWindow();
-    EXPECT_EQ(takeWindowKeyEvent(blank.data(), false).kind, Kind::nothing);
-    open();  // and it opens again
-}
-
-TEST(NoDisplay, WithoutTheUsersDriverOnlyRealDisplaysCount) {
-    if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "this machine has a display device for KMSDRM";
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    testing::internal::CaptureStderr();
-    const bool opened = openWindow();
-    const std::string diagnostic = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(opened) << "an invisible driver was taken for a display";
-    EXPECT_EQ(openedWindow(), nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
-    EXPECT_NE(diagnostic.find("kestrel4: no display"), std::string::npos) << diagnostic;
-    closeWindow();
-}
-
-TEST_F(DummyWindow, KeysReachThePollsInOrder) {
-    open();
-    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
-    pushKey(SDL_SCANCODE_F1);
-    pushKey(SDL_SCANCODE_B, KMOD_NONE, "b");
-    std::vector<KeyEvent> keys;
-    for (platform::PolledEvent event; (event = nextAtAWait()).kind == Kind::key;) keys.push_back(event.key);
-    EXPECT_EQ(keys, (std::vector<KeyEvent>{{97, 30}, {0, 59}, {98, 48}}));
-}
-
-TEST_F(DummyWindow, KeysWaitInTheQueueWhileTheProgramDraws) {
-    open();
-    pushKey(SDL_SCANCODE_X, KMOD_NONE, "x");
-    std::this_thread::sleep_for(2ms);  // a pump is due
-    const platform::PolledEvent drawing = takeWindowKeyEvent(blank.data(), true);
-    ASSERT_EQ(drawing.kind, Kind::key);
-    EXPECT_EQ(drawing.key, (KeyEvent{120, 45}));
-    EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
-}
-
-TEST_F(DummyWindow, AltEnterTogglesFullscreenAndIsNoKey) {
-    open();
-    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
-    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
-    const platform::PolledEvent first = nextAtAWait();
-    EXPECT_EQ(first.kind, Kind::key);
-    EXPECT_EQ(first.key, (KeyEvent{97, 30})) << "the toggle must not reach the program";
-    EXPECT_NE(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
-
-    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
-    EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
-    EXPECT_EQ(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
-}
-
-TEST_F(DummyWindow, PrintScreenSavesTheShownPictureAndIsNoKey) {
-    const TemporaryDirectory directory;
-    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
-    const std::vector<std::uint8_t> picture = testPicture();
-    showAtAWait(picture);
-
-    testing::internal::CaptureStderr();
-    pushKey(SDL_SCANCODE_PRINTSCREEN);
-    pushKey(SDL_SCANCODE_SYSREQ);  // PrintScreen as the evdev-based drivers report it
-    const platform::PolledEvent event = nextAtAWait();
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(event.kind, Kind::nothing);
-    EXPECT_EQ(diagnostics, "kestrel4: screenshot saved as " + directory.file("kestrel4-0001.png") +
-                               "\nkestrel4: screenshot saved as " + directory.file("kestrel4-0002.png") + "\n");
-    expectScreenshotOf(directory.file("kestrel4-0001.png"), picture, "PrintScreen");
-}
-
-TEST_F(DummyWindow, CtrlPrintScreenIsTheProgramsKey) {
-    const TemporaryDirectory directory;
-    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
-    pushKey(SDL_SCANCODE_PRINTSCREEN, KMOD_LCTRL);
-    const platform::PolledEvent event = nextAtAWait();
-    EXPECT_EQ(event.kind, Kind::key);
-    EXPECT_EQ(event.key, (KeyEvent{0, 114}));
-    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
-}
-
-struct QuitCase {
-    const char* name;
-    void (*ask)();
-};
-
-void pushQuit() {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-}
-
-void pushWindowClose() {
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(openedWindow());
-    SDL_PushEvent(&close);
-}
-
-void raiseTerminate() { std::raise(SIGTERM); }
-void raiseInterrupt() { std::raise(SIGINT); }
-
-class QuitRequest : public DummyWindow, public testing::WithParamInterface<QuitCase> {};
-
-TEST_P(QuitRequest, EndsEveryKindOfWait) {
-    open(optionsWith(std::nullopt, 1000, "."));
-    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");  // waiting already: the request goes first
-    GetParam().ask();
-    EXPECT_EQ(nextAtAWait().kind, Kind::quit);
-    EXPECT_EQ(takeWindowKeyEvent(blank.data(), true).kind, Kind::quit) << "the request must stay";
-    EXPECT_FALSE(paceLine(blank.data()));
-    waitForWindowKey();  // returns, or the test hangs
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, QuitRequest,
-                         testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
-                                         QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
-                         caseName<QuitCase>);
-
-TEST_F(DummyWindow, PacedLinesGoOnAndKeysWaitForThePoll) {
-    open(optionsWith(std::nullopt, 1000, "."));
-    pushKey(SDL_SCANCODE_Q, KMOD_NONE, "q");
-    for (int line = 0; line < 20; ++line) ASSERT_TRUE(paceLine(blank.data()));
-    const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), true);
-    EXPECT_EQ(event.kind, Kind::key);
-    EXPECT_EQ(event.key, (KeyEvent{113, 16}));
-}
-
-TEST_F(DummyWindow, TheEndOfRunWaitTakesOnlyAKeyTypedAfterTheDiscard) {
-    open();
-    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
-    discardWindowKeys();
-    pushKey(SDL_SCANCODE_B, KMOD_NONE, "b");
-    waitForWindowKey();
-    EXPECT_EQ(nextAtAWait().kind, Kind::nothing) << "the wait took the discarded key";
 }
 
 }  // namespace

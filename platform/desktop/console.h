@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sdlplatform {
+namespace desktop {
 
 // A closed pipe on standard output must lose the text, never end the program.
 void ignoreBrokenPipes();
@@ -36,4 +36,4 @@ void waitForTerminalKey();
 
 std::vector<std::string> environmentEntries();
 
-}  // namespace sdlplatform
+}  // namespace desktop

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 
-namespace sdlplatform {
+#include "platform/platform.h"
+
+namespace desktop {
 
 using Duration = std::chrono::nanoseconds;  // times are durations since the monotonic clock's epoch
 
@@ -23,7 +25,7 @@ struct Rectangle {
     friend bool operator==(const Rectangle&, const Rectangle&) = default;
 };
 
-inline constexpr Size pictureSize{640, 480};
+inline constexpr Size pictureSize{platform::surfaceWidth, platform::surfaceHeight};
 
 // Sizes ---------------------------------------------------------------------------------------
 // The largest integer scale at which the whole picture fits `area` (drawable pixels); at least 1.
@@ -41,8 +43,6 @@ Duration refreshInterval(int refreshRateHz);
 // Pumping costs system calls and the triangle stage polls thousands of times in a few ms.
 inline constexpr Duration pumpInterval = std::chrono::milliseconds(1);
 bool pumpDue(Duration now, Duration lastPump);
-// A wait has begun when a poll with nothing changed follows a poll that found no key.
-bool waitBegins(bool pictureChanged, bool previousPollFoundNothing);
 // Present when something has been unshown for a refresh (`unshownSince`: the first change that
 // the screen does not show yet), or at once when the program has begun to wait. A figure drawn in
 // less than a refresh thus reaches the screen whole at the wait, not after a first frame of its
@@ -71,4 +71,4 @@ struct PacedLine {
 };
 PacedLine scheduleNextLine(PaceSchedule schedule, Duration now, int linesPerSecond);
 
-}  // namespace sdlplatform
+}  // namespace desktop

@@ -1,5 +1,5 @@
 // Standard input and output on POSIX descriptors, and the terminal's raw-mode key wait.
-#include "platform/sdl/console.h"
+#include "platform/desktop/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/sdl/release_stack.h"
+#include "platform/desktop/release_stack.h"
 
 extern char** environ;
 
-namespace sdlplatform {
+namespace desktop {
 namespace {
 
 constexpr int inputDescriptor = 0;
@@ -152,4 +152,4 @@ std::vector<std::string> environmentEntries() {
     return entries;
 }
 
-}  // namespace sdlplatform
+}  // namespace desktop

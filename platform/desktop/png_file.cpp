@@ -1,5 +1,5 @@
 // The PNG writer, on Debian's libpng.
-#include "platform/png/png_file.h"
+#include "platform/desktop/png_file.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace sdlplatform {
+namespace desktop {
 
 class ReleaseStack {
 public:
@@ -29,4 +29,4 @@ private:
     std::vector<std::function<void()>> releases_;
 };
 
-}  // namespace sdlplatform
+}  // namespace desktop

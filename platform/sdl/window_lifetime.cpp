@@ -1,0 +1,152 @@
+// The SDL window's lifetime: SDL, the window, its renderer and texture acquired in order and
+// released newest first, and the signals and the lost X server that end it.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/desktop/console.h"
+#include "platform/sdl/window.h"
+#include "platform/sdl/window_state.h"
+
+namespace sdlplatform {
+
+WindowState state;
+volatile std::sig_atomic_t hangupSignalled = 0;
+
+namespace {
+
+constexpr const char* windowTitle = "KESTREL4";
+constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
+
+void onHangup(int) { hangupSignalled = 1; }
+
+// SDL turns SIGINT and SIGTERM into SDL_QUIT but leaves SIGHUP, the terminal going away, to kill
+// the process with the window open. Caught, it ends the run in order as they do; a SIGHUP that the
+// user chose to ignore (nohup) stays ignored.
+void catchHangup() {
+    struct sigaction previous {};
+    if (::sigaction(SIGHUP, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
+    hangupSignalled = 0;
+    struct sigaction catcher {};
+    catcher.sa_handler = onHangup;  // no SA_RESTART: the wait on the server's socket returns at once
+    sigemptyset(&catcher.sa_mask);
+    if (::sigaction(SIGHUP, &catcher, nullptr) != 0) return;
+    state.releases.add([previous] { ::sigaction(SIGHUP, &previous, nullptr); });
+}
+
+// Xlib answers a lost X server with exit(), whose static destructors would then ask the dead
+// connection to destroy the window and wait for its answer for ever. The process ends here
+// instead: nothing else needs giving back while the window is open (the terminal is changed only
+// by the end-of-run wait without a window).
+[[noreturn]] int onLostXServer(Display*) {
+    desktop::writeDiagnostic("kestrel4: the connection to the X server was lost");
+    ::_exit(lostDisplayExitCode);
+}
+
+void endAtOnceWhenTheXServerIsLost() {
+    const XIOErrorHandler previous = XSetIOErrorHandler(onLostXServer);
+    state.releases.add([previous] { XSetIOErrorHandler(previous); });
+}
+
+bool environmentHas(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Unless the user names a driver, only drivers that show something: with no display SDL would
+// otherwise pick its invisible offscreen driver, and the program would wait for keys that never
+// come. Wayland needs its runtime directory (without one its library only complains).
+const char* realDisplayDrivers() {
+    const bool waylandReachable = environmentHas("WAYLAND_DISPLAY") || environmentHas("XDG_RUNTIME_DIR");
+    return waylandReachable ? "x11,wayland,KMSDRM" : "x11,KMSDRM";
+}
+
+void setHintsBeforeInit() {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");             // a program waiting at a prompt
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositing
+    if (!environmentHas("SDL_VIDEODRIVER"))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, realDisplayDrivers(), SDL_HINT_OVERRIDE);
+}
+
+// With vsync where the driver has it: a present then waits for the display, which the present
+// rules keep to once a refresh at most.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)) return renderer;
+    return SDL_CreateRenderer(window, -1, 0);
+}
+
+int xConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+    return XConnectionNumber(info.info.x11.display);
+}
+
+}  // namespace
+
+Duration now() {
+    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void configureWindow(const desktop::Options& options) { state.options = options; }
+
+bool openWindow() {
+    if (state.open.window != nullptr) return true;
+    setHintsBeforeInit();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        desktop::writeDiagnostic(std::string("kestrel4: no display: ") + SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    state.releases.add(SDL_Quit);
+    catchHangup();
+    endAtOnceWhenTheXServerIsLost();
+    OpenedWindow& opened = state.open;
+
+    const auto fail = [](const char* step) {
+        desktop::writeDiagnostic(std::string("kestrel4: no window: ") + step + ": " + SDL_GetError());
+        closeWindow();
+        return false;
+    };
+    constexpr Uint32 windowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    opened.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
+                                     pictureHeight, windowFlags);
+    if (opened.window == nullptr) return fail("SDL_CreateWindow");
+    state.releases.add([window = opened.window] { SDL_DestroyWindow(window); });
+
+    opened.renderer = createRenderer(opened.window);
+    if (opened.renderer == nullptr) return fail("SDL_CreateRenderer");
+    state.releases.add([renderer = opened.renderer] { SDL_DestroyRenderer(renderer); });
+
+    opened.texture = SDL_CreateTexture(opened.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       pictureWidth, pictureHeight);
+    if (opened.texture == nullptr) return fail("SDL_CreateTexture");
+    state.releases.add([texture = opened.texture] { SDL_DestroyTexture(texture); });
+    SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest);
+
+    SDL_SetWindowMinimumSize(opened.window, pictureWidth, pictureHeight);  // never less than the whole picture
+    setIcon(opened.window);
+    placeWindow();
+    SDL_ShowWindow(opened.window);
+    SDL_StartTextInput();
+    opened.xConnection = xConnectionOf(opened.window);
+    opened.refresh = desktop::refreshInterval(refreshRateOf(opened.window));
+    opened.shownPicture.assign(pictureBytes, 0);
+    upload(opened.shownPicture.data());
+    show();
+    pumpEvents(now());
+    return true;
+}
+
+void closeWindow() {
+    state.releases.releaseAll();
+    state.open = OpenedWindow{};
+}
+
+SDL_Window* openedWindow() { return state.open.window; }
+
+}  // namespace sdlplatform

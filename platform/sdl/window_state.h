@@ -1,0 +1,78 @@
+// What the five parts of the SDL window share: the state of the one opened window, and the calls
+// each part makes into another. Internal to platform/sdl.
+#pragma once
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/desktop/options.h"
+#include "platform/desktop/presentation.h"
+#include "platform/desktop/release_stack.h"
+#include "platform/platform.h"
+#include "platform/sdl/key_translation.h"
+
+namespace sdlplatform {
+
+using desktop::Duration;
+using desktop::Size;
+
+inline constexpr int pictureWidth = desktop::pictureSize.width;
+inline constexpr int pictureHeight = desktop::pictureSize.height;
+inline constexpr std::size_t pictureBytes = static_cast<std::size_t>(pictureWidth) * pictureHeight;
+
+// Everything that belongs to one opened window; a closed window is a fresh OpenedWindow.
+struct OpenedWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // ARGB8888, the picture through the palette
+    sdlkeys::KeyTranslator translator;
+    std::deque<platform::KeyEvent> keys;  // translated, waiting for the program's polls
+    std::vector<std::uint8_t> shownPicture;  // the colour indices the texture holds, 640×480
+    Duration refresh{};
+    Duration lastPump{};
+    Duration unshownSince{};  // the first change that the screen does not show yet
+    bool pictureUnshown = false;  // the program's picture changed since the last upload
+    bool windowUnshown = false;   // the window must be drawn again: exposed, resized, fullscreen
+    bool quitRequested = false;   // closed, SIGINT, SIGTERM or SIGHUP: stays set until the window closes
+    bool previousPollFoundNothing = false;
+    desktop::PaceSchedule pace;
+    int xConnection = -1;  // the X server's socket, when the window is on X11
+};
+
+struct WindowState {
+    desktop::Options options;
+    desktop::ReleaseStack releases;  // SDL, the window, the renderer, the texture, in the order acquired
+    OpenedWindow open;
+};
+
+extern WindowState state;
+extern volatile std::sig_atomic_t hangupSignalled;
+
+// Lifetime (window_lifetime.cpp).
+Duration now();
+
+// Placement and icon (window_placement.cpp).
+Size drawableSizeOf(SDL_Renderer* renderer);
+void setIcon(SDL_Window* window);
+void placeWindow();
+void toggleFullscreen();
+int refreshRateOf(SDL_Window* window);
+
+// Presenting (window_present.cpp).
+// `unshown` is pictureUnshown or windowUnshown; the refresh before a present counts from the first
+// of them to be set.
+void markUnshown(bool& unshown);
+bool somethingUnshown();
+void upload(const std::uint8_t* pixels);
+void show();
+// `pixels` may be nothing (the end-of-run wait): then what the texture holds is shown again.
+void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time);
+
+// Events and hotkeys (window_events.cpp).
+void pumpEvents(Duration time);
+
+}  // namespace sdlplatform

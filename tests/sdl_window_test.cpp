@@ -1,0 +1,293 @@
+// The SDL window on SDL's dummy video driver: the picture through the palette at a whole scale, the
+// keys in order, the hotkeys, the quit requests, the pacing and the end-of-run wait.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/options.h"
+#include "platform/sdl/window.h"
+#include "tests/case_name.h"
+#include "tests/desktop_picture_support.h"
+
+namespace platform {
+void PrintTo(const KeyEvent& key, std::ostream* out) {
+    *out << "(" << int{key.charCode} << ", " << int{key.scanCode} << ")";
+}
+}  // namespace platform
+
+namespace {
+
+using testing_support::caseName;
+
+using namespace desktop;
+using namespace desktop_support;
+using namespace sdlplatform;
+using namespace std::chrono_literals;
+using platform::KeyEvent;
+using Kind = platform::PolledEvent::Kind;
+
+// The window on SDL's dummy driver ----------------------------------------------------------------
+
+Options optionsWith(std::optional<int> scale, std::optional<int> linesPerSecond, const std::string& screenshots) {
+    Options options;
+    options.scale = scale;
+    options.linesPerSecond = linesPerSecond;
+    options.screenshotDirectory = screenshots;
+    return options;
+}
+
+class DummyWindow : public testing::Test {
+protected:
+    void open(Options options = {}) {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        configureWindow(options);
+        ASSERT_TRUE(openWindow());
+        ASSERT_NE(openedWindow(), nullptr);
+    }
+    void TearDown() override { closeWindow(); }
+
+    // A picture drawn, then the polls with which a program begins to wait: it is on the screen.
+    void showAtAWait(const std::vector<std::uint8_t>& picture) {
+        takeWindowKeyEvent(picture.data(), true);
+        takeWindowKeyEvent(picture.data(), false);
+    }
+
+    // The program's wait: polls with nothing drawn until something comes. By the second poll the
+    // wait has begun and pumped everything pushed before it.
+    platform::PolledEvent nextAtAWait() {
+        for (int poll = 0; poll < 3; ++poll) {
+            const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), false);
+            if (event.kind != Kind::nothing) return event;
+        }
+        return {};
+    }
+
+    void push(SDL_Event event) {
+        event.key.windowID = SDL_GetWindowID(openedWindow());
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, const char* text = nullptr, Uint8 repeat = 0) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.repeat = repeat;
+        down.key.keysym.scancode = scancode;
+        down.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        down.key.keysym.mod = modifiers;
+        push(down);
+        if (text == nullptr) return;
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.windowID = SDL_GetWindowID(openedWindow());
+        std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+        ASSERT_EQ(SDL_PushEvent(&typed), 1);
+    }
+
+    std::vector<std::uint32_t> readBack(Size& size) {
+        SDL_Renderer* renderer = SDL_GetRenderer(openedWindow());
+        SDL_GetRendererOutputSize(renderer, &size.width, &size.height);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), size.width * 4), 0);
+        for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+        return pixels;
+    }
+
+    const std::vector<std::uint8_t> blank = std::vector<std::uint8_t>(640 * 480, 0);
+};
+
+class WindowAtScale : public DummyWindow, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowAtScale, ShowsThePictureThroughThePaletteAtAWholeScale) {
+    const int scale = GetParam();
+    open(optionsWith(scale, std::nullopt, "."));
+    EXPECT_STREQ(SDL_GetWindowTitle(openedWindow()), "KESTREL4");
+    Size minimum;
+    SDL_GetWindowMinimumSize(openedWindow(), &minimum.width, &minimum.height);
+    EXPECT_EQ(minimum, (Size{640, 480}));
+
+    const std::vector<std::uint8_t> picture = testPicture();
+    showAtAWait(picture);
+    Size size;
+    const std::vector<std::uint32_t> shown = readBack(size);
+    ASSERT_EQ(size, (Size{640 * scale, 480 * scale}));
+    expectSamePicture(scaledColours(picture, scale), shown, size, "WindowAtScale" + std::to_string(scale));
+}
+
+std::string scaleName(const testing::TestParamInfo<int>& scale) { return "Scale" + std::to_string(scale.param); }
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowAtScale, testing::Values(1, 2), scaleName);
+
+TEST_F(DummyWindow, StartsAtTheLargestScaleThatFitsTheDesktop) {
+    open();  // the dummy desktop is 1024×768: room for scale 1 only
+    Size size;
+    SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
+    EXPECT_EQ(size, (Size{640, 480}));
+}
+
+TEST_F(DummyWindow, CloseReleasesEverythingAndMayBeRepeated) {
+    open();
+    closeWindow();
+    EXPECT_EQ(openedWindow(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    closeWindow();
+    EXPECT_EQ(takeWindowKeyEvent(blank.data(), false).kind, Kind::nothing);
+    open();  // and it opens again
+}
+
+TEST(NoDisplay, WithoutTheUsersDriverOnlyRealDisplaysCount) {
+    if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "this machine has a display device for KMSDRM";
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    const bool opened = openWindow();
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened) << "an invisible driver was taken for a display";
+    EXPECT_EQ(openedWindow(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    EXPECT_NE(diagnostic.find("kestrel4: no display"), std::string::npos) << diagnostic;
+    closeWindow();
+}
+
+TEST_F(DummyWindow, KeysReachThePollsInOrder) {
+    open();
+    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
+    pushKey(SDL_SCANCODE_F1);
+    pushKey(SDL_SCANCODE_B, KMOD_NONE, "b");
+    std::vector<KeyEvent> keys;
+    for (platform::PolledEvent event; (event = nextAtAWait()).kind == Kind::key;) keys.push_back(event.key);
+    EXPECT_EQ(keys, (std::vector<KeyEvent>{{97, 30}, {0, 59}, {98, 48}}));
+}
+
+TEST_F(DummyWindow, KeysWaitInTheQueueWhileTheProgramDraws) {
+    open();
+    pushKey(SDL_SCANCODE_X, KMOD_NONE, "x");
+    std::this_thread::sleep_for(2ms);  // a pump is due
+    const platform::PolledEvent drawing = takeWindowKeyEvent(blank.data(), true);
+    ASSERT_EQ(drawing.kind, Kind::key);
+    EXPECT_EQ(drawing.key, (KeyEvent{120, 45}));
+    EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
+}
+
+TEST_F(DummyWindow, AltEnterTogglesFullscreenAndIsNoKey) {
+    open();
+    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
+    const platform::PolledEvent first = nextAtAWait();
+    EXPECT_EQ(first.kind, Kind::key);
+    EXPECT_EQ(first.key, (KeyEvent{97, 30})) << "the toggle must not reach the program";
+    EXPECT_NE(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+
+    pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
+    EXPECT_EQ(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(DummyWindow, PrintScreenSavesTheShownPictureAndIsNoKey) {
+    const TemporaryDirectory directory;
+    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
+    const std::vector<std::uint8_t> picture = testPicture();
+    showAtAWait(picture);
+
+    testing::internal::CaptureStderr();
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    pushKey(SDL_SCANCODE_SYSREQ);  // PrintScreen as the evdev-based drivers report it
+    const platform::PolledEvent event = nextAtAWait();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(event.kind, Kind::nothing);
+    EXPECT_EQ(diagnostics, "kestrel4: screenshot saved as " + directory.file("kestrel4-0001.png") +
+                               "\nkestrel4: screenshot saved as " + directory.file("kestrel4-0002.png") + "\n");
+    expectScreenshotOf(directory.file("kestrel4-0001.png"), picture, "PrintScreen");
+}
+
+TEST_F(DummyWindow, PrintScreenHeldDownSavesOncePerPress) {
+    const TemporaryDirectory directory;
+    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
+    showAtAWait(testPicture());
+
+    testing::internal::CaptureStderr();
+    pushKey(SDL_SCANCODE_PRINTSCREEN);
+    for (int repeat = 0; repeat < 3; ++repeat) pushKey(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, nullptr, 1);
+    const platform::PolledEvent event = nextAtAWait();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(event.kind, Kind::nothing);  // the repeats are no keys of the program either
+    EXPECT_EQ(diagnostics, "kestrel4: screenshot saved as " + directory.file("kestrel4-0001.png") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(directory.file("kestrel4-0002.png")));
+}
+
+TEST_F(DummyWindow, CtrlPrintScreenIsTheProgramsKey) {
+    const TemporaryDirectory directory;
+    open(optionsWith(std::nullopt, std::nullopt, directory.path()));
+    pushKey(SDL_SCANCODE_PRINTSCREEN, KMOD_LCTRL);
+    const platform::PolledEvent event = nextAtAWait();
+    EXPECT_EQ(event.kind, Kind::key);
+    EXPECT_EQ(event.key, (KeyEvent{0, 114}));
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+struct QuitCase {
+    const char* name;
+    void (*ask)();
+};
+
+void pushQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+void pushWindowClose() {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(openedWindow());
+    SDL_PushEvent(&close);
+}
+
+void raiseTerminate() { std::raise(SIGTERM); }
+void raiseInterrupt() { std::raise(SIGINT); }
+
+class QuitRequest : public DummyWindow, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitRequest, EndsEveryKindOfWait) {
+    open(optionsWith(std::nullopt, 1000, "."));
+    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");  // waiting already: the request goes first
+    GetParam().ask();
+    EXPECT_EQ(nextAtAWait().kind, Kind::quit);
+    EXPECT_EQ(takeWindowKeyEvent(blank.data(), true).kind, Kind::quit) << "the request must stay";
+    EXPECT_FALSE(paceLine(blank.data()));
+    waitForWindowKey();  // returns, or the test hangs
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuitRequest,
+                         testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
+                                         QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
+                         caseName<QuitCase>);
+
+TEST_F(DummyWindow, PacedLinesGoOnAndKeysWaitForThePoll) {
+    open(optionsWith(std::nullopt, 1000, "."));
+    pushKey(SDL_SCANCODE_Q, KMOD_NONE, "q");
+    for (int line = 0; line < 20; ++line) ASSERT_TRUE(paceLine(blank.data()));
+    const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), true);
+    EXPECT_EQ(event.kind, Kind::key);
+    EXPECT_EQ(event.key, (KeyEvent{113, 16}));
+}
+
+TEST_F(DummyWindow, TheEndOfRunWaitTakesOnlyAKeyTypedAfterTheDiscard) {
+    open();
+    pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
+    discardWindowKeys();
+    pushKey(SDL_SCANCODE_B, KMOD_NONE, "b");
+    waitForWindowKey();
+    EXPECT_EQ(nextAtAWait().kind, Kind::nothing) << "the wait took the discarded key";
+}
+
+}  // namespace
