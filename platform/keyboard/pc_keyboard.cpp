@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/code_page_437.h"
+
 namespace pckeyboard {
 namespace {
 
@@ -196,7 +198,7 @@ std::vector<PhysicalKey> knownKeys() {
 
 bool givesNothingEver(PhysicalKey physical) {
     const KeyRow* row = findRow(physical);
-    return row == nullptr || (!row->plain && !row->shifted && !row->withCtrl && !row->withAlt);
+    return row != nullptr && !row->plain && !row->shifted && !row->withCtrl && !row->withAlt;
 }
 
 bool biosSuppressesRepeat(PhysicalKey physical, const Cell& usPair) {
@@ -217,6 +219,18 @@ bool biosSuppressesRepeat(PhysicalKey physical, const Cell& usPair) {
 bool isKeypadKey(PhysicalKey physical) { return physical >= Key::keypadDivide && physical <= Key::keypadPoint; }
 
 bool typesCharacter(const Cell& pair) { return pair && pair->charCode >= 0x20 && pair->charCode < 0x7F; }
+
+std::optional<std::uint8_t> codePage437Character(char32_t character) {
+    if (character == 0) return std::nullopt;
+    const auto& table = platform::codePage437;
+    const auto found = std::find(table.begin() + 1, table.end(), character);  // code 0 has no character
+    if (found == table.end()) return std::nullopt;
+    return static_cast<std::uint8_t>(found - table.begin());
+}
+
+std::uint8_t scanCodeForCharacter(std::uint8_t character, std::uint8_t keyScanCode) {
+    return (character == 0xE0 || character == 0xF0) ? 0 : keyScanCode;
+}
 
 bool isFullscreenKey(PhysicalKey physical, Modifiers modifiers) {
     return modifiers.alt && (physical == Key::enter || physical == Key::keypadEnter);

@@ -41,8 +41,8 @@ std::optional<platform::KeyEvent> usKeyboardPair(PhysicalKey key, Modifiers modi
 // Every key the table has rows for.
 std::vector<PhysicalKey> knownKeys();
 
-// Keys that never give a pair: the shift-state and lock keys, the keys a 101/102-key keyboard
-// lacks, and keys the table does not know.
+// Keys of the table that never give a pair: the shift-state and lock keys, and the keys a
+// 101/102-key keyboard lacks.
 bool givesNothingEver(PhysicalKey key);
 
 // The BIOS does not repeat the shift-state and lock keys, nor Ins (the separate key, or keypad 0
@@ -53,6 +53,14 @@ bool isKeypadKey(PhysicalKey key);
 
 // A pair whose character is printable ASCII: the layout may type another character on that key.
 bool typesCharacter(const std::optional<platform::KeyEvent>& pair);
+
+// The PC code of a character that the layout types, or nothing when code page 437 lacks it.
+std::optional<std::uint8_t> codePage437Character(char32_t character);
+
+// The scan code that goes with a character the layout types on a key with this scan code. Codes
+// 224 and 240 next to a key's scan code would read as a separate cursor key; they go with scan
+// code 0, as when the code is typed on the keypad with Alt held.
+std::uint8_t scanCodeForCharacter(std::uint8_t character, std::uint8_t keyScanCode);
 
 // The keys a window or a page keeps for itself. They sit where the PC gives no key or one that
 // pollKey discards, so the program loses nothing: Alt+Enter (0, 28) toggles fullscreen;
