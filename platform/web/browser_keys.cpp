@@ -63,7 +63,14 @@ PageAction takeKeyPress(const KeyPress& press, std::deque<platform::KeyEvent>& q
         return press.repeat ? PageAction::ignore : PageAction::saveScreenshot;
     const std::optional<platform::KeyEvent> pair = pckeyboard::usKeyboardPair(*key, press.modifiers);
     if (!pair || (press.repeat && pckeyboard::biosSuppressesRepeat(*key, pair))) return PageAction::ignore;
-    queue.push_back(*pair);
+    const bool layoutTypes = !press.modifiers.ctrl && !press.modifiers.alt && pckeyboard::typesCharacter(pair);
+    if (!layoutTypes || press.character == 0) {
+        if (press.deadKey && layoutTypes) return PageAction::ignore;  // its character comes with the next key
+        queue.push_back(*pair);
+        return PageAction::program;
+    }
+    if (const std::optional<std::uint8_t> code = pckeyboard::codePage437Character(press.character))
+        queue.push_back({*code, pckeyboard::scanCodeForCharacter(*code, pair->scanCode)});
     return PageAction::program;
 }
 

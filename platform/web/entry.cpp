@@ -42,11 +42,14 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace) {
     return runtime::runProgram();
 }
 
-// Returns the page's action (webkeys::PageAction) for a keydown.
-EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int modifiers, int repeat) {
+// Returns the page's action (webkeys::PageAction) for a keydown. `character`: the layout's
+// character, 0 for none, -1 for a dead key.
+EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int modifiers, int repeat, int character) {
     const pckeyboard::Modifiers held{(modifiers & shiftBit) != 0, (modifiers & ctrlBit) != 0, (modifiers & altBit) != 0,
                                      (modifiers & capsLockBit) != 0, (modifiers & numLockBit) != 0};
-    return static_cast<int>(webplatform::pressKey({code, held, repeat != 0}));
+    const webkeys::KeyPress press{code, held, repeat != 0, character > 0 ? static_cast<char32_t>(character) : 0,
+                                  character < 0};
+    return static_cast<int>(webplatform::pressKey(press));
 }
 
 }  // extern "C"

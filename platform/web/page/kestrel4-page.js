@@ -90,14 +90,14 @@ const kestrelPage = (() => {
 
   // Straight to the export: this emscripten's ccall, called while a run is suspended in a wait,
   // would take the call for the run's own end. The code names are plain ASCII.
-  function keyDown(code, modifiers, repeat) {
+  function keyDown(code, modifiers, repeat, character) {
     if (!/^[A-Za-z0-9]{1,31}$/.test(code)) return actions.ignore;
     const stack = Module.stackSave();
     const text = Module.stackAlloc(code.length + 1);
     for (let at = 0; at < code.length; at += 1) Module.HEAPU8[text + at] = code.charCodeAt(at);
     Module.HEAPU8[text + code.length] = 0;
     try {
-      return Module._kestrel_key_down(text, modifiers, repeat);
+      return Module._kestrel_key_down(text, modifiers, repeat, character);
     } finally {
       Module.stackRestore(stack);
     }
@@ -105,9 +105,14 @@ const kestrelPage = (() => {
 
   function onKeyDown(event) {
     if (!Module.calledRun) return;
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.getModifierState('CapsLock') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
-    const action = keyDown(event.code, modifiers, event.repeat ? 1 : 0);
+    // AltGr types the layout's character; some systems report it as Ctrl+Alt.
+    const altGraph = event.getModifierState('AltGraph');
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
+      (event.altKey && !altGraph ? 4 : 0) | (event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState('NumLock') ? 16 : 0);
+    const characters = [...event.key];
+    const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
+    const action = keyDown(event.code, modifiers, event.repeat ? 1 : 0, character);
     if (action === actions.ignore || (action === actions.program && !running)) return;
     event.preventDefault();
     if (action === actions.toggleFullscreen) toggleFullscreen();
