@@ -1,6 +1,7 @@
 // What the browser tests and figures share: the page's folder served on 127.0.0.1 and Debian's
 // Chromium driven headless through Playwright (no browser is downloaded).
 import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -67,4 +68,44 @@ export async function waitForEnd(page, timeout = 10000) {
   await page.waitForFunction(() => /ended, exit code/.test(document.getElementById('status').textContent), null,
     { timeout, polling: 10 });
   return page.textContent('#status');
+}
+
+// The page's main-thread busy time (Chromium's TaskDuration) in seconds, read through one
+// DevTools session: read() gives the time since the meter began.
+export async function mainThreadMeter(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const start = await busy();
+  return { read: async () => (await busy()) - start, stop: () => cdp.detach() };
+}
+
+// The CPU time of this process's descendants (the browser's processes), in seconds, from /proc.
+export function browserCpuSeconds() {
+  const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const children = new Map();
+  const ticks = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    // After the command's closing parenthesis: state, ppid, ... utime (14th field), stime (15th).
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const pid = Number(name);
+    const ppid = Number(fields[1]);
+    children.set(ppid, [...(children.get(ppid) ?? []), pid]);
+    ticks.set(pid, Number(fields[11]) + Number(fields[12]));
+  }
+  let total = 0;
+  const pending = [...(children.get(process.pid) ?? [])];
+  while (pending.length > 0) {
+    const pid = pending.pop();
+    total += ticks.get(pid) ?? 0;
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return total / ticksPerSecond;
 }
