@@ -59,8 +59,10 @@ struct PageState {
 
 PageState state;
 
+// The page's monotonic clock straight from the browser: the triangle stage reads it at every poll,
+// and libc++'s steady_clock would go through clock_gettime and its error paths.
 Duration now() {
-    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
 }
 
 void present() {

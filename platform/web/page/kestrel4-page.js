@@ -118,7 +118,7 @@ const kestrelPage = (() => {
     if (action === actions.toggleFullscreen) toggleFullscreen();
     if (action === actions.saveScreenshot) saveScreenshot();
     if (action === actions.program) {
-      record.lastKeyTime = event.timeStamp;
+      record.lastKeyTime = performance.now();
       if (wake) { const resolve = wake; wake = null; resolve(); }
     }
   }
