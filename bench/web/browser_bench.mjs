@@ -1,15 +1,27 @@
 // The page's figures in Debian's Chromium: the triangle stage (from the key to the pattern prompt
 // on the canvas) against the native headless stage, alternating repetition by repetition; the load
 // to the first prompt from a local server; the CPU at a prompt. Prints "figure NAME VALUE" lines,
-// then one line per goal. Run from scripts/bench (pinned to one core), with build-web/ built.
-// Usage: node browser_bench.mjs HEADLESS_TRIANGLE_PROGRAM REPETITIONS
-import { spawn } from 'node:child_process';
+// then one line per goal. Run from scripts/bench, with build-web/ built.
+// Usage: node browser_bench.mjs HEADLESS_TRIANGLE_PROGRAM REPETITIONS CORE
+// The loads run first, on all cores (a load is a pipeline of the browser's processes); then this
+// process, the browser's and the native program are pinned to CORE for the stages and the idle.
+import { execFileSync, spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { startPage, openAtFirstWait, pageRecord, waitForWaits, waitForEnd, mainThreadMeter, browserCpuSeconds }
   from '../../tests/web/page_driver.mjs';
 
-const [nativeProgram, repetitionsText = '9'] = process.argv.slice(2);
+const [nativeProgram, repetitionsText = '9', core = '0'] = process.argv.slice(2);
 const repetitions = Number(repetitionsText);
+
+// This process and its descendants (the browser's processes, every thread) onto one core.
+function pinTo(cpu) {
+  const pids = [process.pid];
+  const out = execFileSync('ps', ['-e', '-o', 'pid=,ppid='], { encoding: 'utf8' });
+  const rows = out.trim().split('\n').map((line) => line.trim().split(/\s+/).map(Number));
+  for (let at = 0; at < pids.length; at += 1)
+    for (const [pid, ppid] of rows) if (ppid === pids[at] && !pids.includes(pid)) pids.push(pid);
+  for (const pid of pids) execFileSync('taskset', ['-a', '-p', '-c', String(cpu), String(pid)], { stdio: 'ignore' });
+}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -51,16 +63,24 @@ async function runAgain(page) {
 }
 
 const session = await startPage();
-const native = nativeStage();
+let native = null;
 const figures = {};
 try {
+  const loadTimes = [];
+  for (let repetition = 0; repetition <= repetitions; repetition += 1) {
+    const { page, context } = await openAtFirstWait(session);
+    if (repetition > 0) loadTimes.push((await pageRecord(page)).firstWaitTime);  // the first: the browser's warm-up
+    await context.close();
+  }
+
+  pinTo(core);
+  native = nativeStage();
   for (let warmUp = 0; warmUp < 3; warmUp += 1) await native.time();
   const nativeTimes = [];
   const firstRunTimes = [];
   const warmTimes = [];
-  const loadTimes = [];
   for (let repetition = 0; repetition < repetitions; repetition += 1) {
-    // A fresh page each time: its load and its first run, then a run again in the same page.
+    // A fresh page each time: its first run, then a run again in the same page.
     const order = repetition % 2 === 0 ? ['native', 'page'] : ['page', 'native'];
     for (const side of order) {
       if (side === 'native') {
@@ -68,7 +88,6 @@ try {
         continue;
       }
       const { page, context } = await openAtFirstWait(session);
-      loadTimes.push((await pageRecord(page)).firstWaitTime);
       firstRunTimes.push(await pageStage(page));
       await runAgain(page);
       warmTimes.push(await pageStage(page));
@@ -106,20 +125,20 @@ try {
   figures['web-idle-browser-percent'] = atPrompt.browser;
   figures['blank-page-browser-percent'] = blankCpu.browser;
 } finally {
-  native.stop();
+  native?.stop();
   await session.close();
 }
 
 const rows = [
   ['web-triangle-first-run-ms', 'triangle stage in Chromium, the page\'s first run: key to the pattern prompt', 'ms'],
   ['web-triangle-ms', '  the same in a run again (the WebAssembly compiled by then)', 'ms'],
-  ['native-headless-triangle-ms', 'triangle stage headless, native, the same pinned core', 'ms'],
-  ['web-load-to-first-prompt-ms', 'page load (navigation start) to the first prompt on the canvas, local server', 'ms'],
+  ['native-headless-triangle-ms', 'triangle stage headless, native, on the same core', 'ms'],
+  ['web-load-to-first-prompt-ms', 'page load (navigation start) to the first prompt on the canvas, local server, all cores', 'ms'],
   ['web-idle-page-main-thread-percent', 'at the first prompt: the page\'s main thread, CPU over 5 s', '% of one core'],
   ['web-idle-browser-percent', '  all of Chromium\'s processes', '% of one core'],
   ['blank-page-browser-percent', '  all of Chromium\'s processes with a blank page instead', '% of one core'],
 ];
-for (const [name, label, unit] of rows) console.log(`${label.padEnd(84)} ${figures[name].toFixed(3).padStart(10)} ${unit}`);
+for (const [name, label, unit] of rows) console.log(`${label.padEnd(92)} ${figures[name].toFixed(3).padStart(10)} ${unit}`);
 for (const [name, value] of Object.entries(figures)) console.log(`figure ${name} ${value}`);
 const goal = (name, value, target) =>
   console.log(`goal ${name}: ${value.toFixed(2)} (target <= ${target}) ${value <= target ? 'met' : 'missed'}`);

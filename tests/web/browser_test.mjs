@@ -115,6 +115,18 @@ test('a wrong pace is refused with the command line\'s error', async () => {
   await context.close();
 });
 
+test('?pace draws the lines as paced, and a key while they are drawn ends the run', async () => {
+  const { page, context } = await openAtFirstWait(session, '?pace=4000');  // the triangle in 3 s
+  await page.keyboard.press('a');
+  await page.waitForTimeout(500);
+  assert.equal((await pageRecord(page)).waits, 1, 'still drawing the triangle');
+  assert.notEqual(await firstDifference(page, reference(1)), null, 'part of the triangle is on the canvas');
+  await page.keyboard.press('b');
+  assert.equal(await waitForEnd(page), 'ended, exit code 0');
+  assert.equal((await pageRecord(page)).waits, 1);
+  await context.close();
+});
+
 // CPU time, not wall time: another load on the machine does not make it larger. The browser's own
 // processes (its timers, with no page at all) are scripts/bench's figure, beside a blank page's.
 test('at a prompt the page sleeps: no wake-up, and its main thread under 1 % of a core', async () => {
