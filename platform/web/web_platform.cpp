@@ -11,8 +11,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/desktop/presentation.h"
+#include "platform/platform.h"
 
 // The page's side, in kestrel4-page.js.
 EM_JS(void, webPresent, (const std::uint32_t* rgba), { kestrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
