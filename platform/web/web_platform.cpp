@@ -34,6 +34,9 @@ constexpr std::size_t pictureBytes = static_cast<std::size_t>(platform::surfaceW
 // While the program draws, a poll gives the browser its turn at most this often: once a frame at
 // 60 Hz, so that keys and the picture keep up and the drawing loses almost nothing.
 constexpr Duration drawingTurn = std::chrono::milliseconds(16);
+// Reading the clock (performance.now()) costs more than a poll, some 0.4 µs in Chromium, and the
+// triangle stage polls 4,008 times in a few milliseconds: a drawing poll reads it every 64th time.
+constexpr int pollsPerClockReading = 64;
 
 // The palette as the canvas takes it: R, G, B, A in memory order.
 constexpr std::array<std::uint32_t, 16> canvasPalette = [] {
@@ -52,6 +55,7 @@ struct PageState {
     const std::uint8_t* picture = nullptr;  // the program's pixels, known from its first poll
     bool pictureUnshown = false;
     bool previousPollFoundNothing = false;
+    int pollsUnclocked = 0;  // drawing polls since the clock was last read
     Duration lastTurn{};     // when the browser last had its turn
     Duration lastPresent{};
     desktop::PaceSchedule pace;
@@ -118,10 +122,13 @@ PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     const bool waiting = platform::waitBegins(pictureChanged, state.previousPollFoundNothing);
     if (waiting) {
         webplatform::waitForKey();
-    } else if (webplatform::now() - state.lastTurn >= webplatform::drawingTurn) {
-        webplatform::present();
-        webYield();
-        state.lastTurn = webplatform::now();
+    } else if (++state.pollsUnclocked == webplatform::pollsPerClockReading) {
+        state.pollsUnclocked = 0;
+        if (webplatform::now() - state.lastTurn >= webplatform::drawingTurn) {
+            webplatform::present();
+            webYield();
+            state.lastTurn = webplatform::now();
+        }
     }
     const PolledEvent event = webplatform::nextEvent();
     state.previousPollFoundNothing = event.kind == PolledEvent::Kind::nothing;
