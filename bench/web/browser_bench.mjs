@@ -42,8 +42,8 @@ function nativeStage() {
   };
 }
 
-// The key at the first prompt to the pattern prompt's present; `run` 1 is the page's first run,
-// later ones come from the Run again button in the same page (the WebAssembly compiled by then).
+// The key at the first prompt to the pattern prompt's present, in the page's current run: its
+// first, or one that Run again started (the WebAssembly compiled by then).
 async function pageStage(page) {
   await page.keyboard.press('a');
   await waitForWaits(page, 2);

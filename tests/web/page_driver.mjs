@@ -21,26 +21,20 @@ function chromiumOnPath() {
 }
 
 // The site in build-web/ and one headless Chromium; close() ends both.
-export async function startPage({ site = resolve(projectRoot, 'build-web'), extraFolders = {} } = {}) {
+export async function startPage({ site = resolve(projectRoot, 'build-web') } = {}) {
   const server = await serveFolder(site);
-  const extra = {};
-  for (const [name, folder] of Object.entries(extraFolders)) extra[name] = await serveFolder(folder);
   const browser = await chromium.launch({
     executablePath: chromiumOnPath(),
     headless: true,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-default-apps',
       '--disable-sync', '--no-first-run', '--metrics-recording-only', '--disable-features=Translate,MediaRouter'],
   });
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const urls = Object.fromEntries(Object.entries(extra).map(([name, s]) => [name, `http://127.0.0.1:${s.address().port}/`]));
   return {
     browser,
-    base,
-    urls,
+    base: `http://127.0.0.1:${server.address().port}/`,
     async close() {
       await browser.close();
       server.close();
-      for (const s of Object.values(extra)) s.close();
     },
   };
 }
