@@ -5,6 +5,16 @@ function(kestrel_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
   # Nothing reads errno after a math function, so lrint can be the one instruction it is.
   target_compile_options(${target} PRIVATE -fno-math-errno)
+  # Emscripten leaves C++ exceptions off unless asked; every end of a run throws one, and only the
+  # start-up frame catches it. Its exceptions are JavaScript's (wasm's own do not go with
+  # Asyncify here): a function that may catch or clean up calls through JavaScript, which made
+  # the triangle stage 100 times slower than natively (every procedure frame cleans up). So only
+  # the start-up frame catches, and the frames between skip their clean-ups at the end of a run:
+  # the procedure depth, all they undo, is the run's and is reset with it.
+  if(EMSCRIPTEN)
+    target_compile_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv])
+    target_link_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv])
+  endif()
   # A fuzzing tree builds every target with the sanitizers and libFuzzer's coverage, so that each
   # executable in it links the runtimes its objects need (the fuzz targets add libFuzzer itself).
   if(KESTREL_BUILD_FUZZ)

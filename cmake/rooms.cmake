@@ -19,11 +19,15 @@ kestrel_room(runtime/startup app screen numeric runtime/run ${kestrel_contract})
 
 kestrel_room(platform/headless ${kestrel_contract})
 kestrel_room(platform/desktop ${kestrel_contract})
-kestrel_room(platform/sdl platform/desktop platform/code_page_437.h ${kestrel_contract})
+kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
+kestrel_room(platform/sdl platform/desktop platform/keyboard platform/code_page_437.h ${kestrel_contract})
+kestrel_room(platform/web platform/desktop platform/keyboard ${kestrel_contract})
 # The entry points sit on top of everything, each beside its own platform.
 kestrel_room(platform/headless/main.cpp platform/headless platform/desktop
              runtime/startup app screen numeric runtime/run ${kestrel_contract})
 kestrel_room(platform/sdl/main.cpp platform/sdl platform/desktop
+             runtime/startup app screen numeric runtime/run ${kestrel_contract})
+kestrel_room(platform/web/entry.cpp platform/web platform/desktop platform/keyboard
              runtime/startup app screen numeric runtime/run ${kestrel_contract})
 
 kestrel_room(tools platform/code_page_437.h)

@@ -7,7 +7,7 @@
 
 namespace numeric {
 
-Number divide(Number a, Number b, std::source_location where) {
+Number divide(Number a, Number b, runtime::SourceLocation where) {
     // 0 / 0 is invalid (error 6, below); any other finite dividend over zero is error 11.
     if (b == 0 && a != 0 && std::isfinite(a)) runtime::raiseRunTimeError(runtime::divisionByZero, where);
     return checked(a / b, where);

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/run/run_end.h"
+#include "runtime/run/source_location.h"
 
 namespace numeric {
 
@@ -27,7 +27,7 @@ inline Number fromInteger(Integer value) { return value; }
 // never changed, so lrint rounds as the environment does. The test on the unrounded value comes
 // first, so that lrint only ever sees values that fit; NaN fails it as every comparison with NaN
 // is false.
-inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, std::source_location where) {
+inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, runtime::SourceLocation where) {
     const Number half = 0.5;
     if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
@@ -36,15 +36,15 @@ inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t hi
         runtime::raiseRunTimeError(runtime::overflow, where);
     return rounded;
 }
-inline Integer toInteger(Number value, std::source_location where = std::source_location::current()) {
+inline Integer toInteger(Number value, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return static_cast<Integer>(roundInRange(value, INT16_MIN, INT16_MAX, where));
 }
-inline LongInteger toLongInteger(Number value, std::source_location where = std::source_location::current()) {
+inline LongInteger toLongInteger(Number value, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return static_cast<LongInteger>(roundInRange(value, INT32_MIN, INT32_MAX, where));
 }
 // toLongInteger for a value that is a single: the same result and the same error, without
 // widening it first. The line service converts four coordinates per line with it.
-inline LongInteger singleToLongInteger(Single value, std::source_location where = std::source_location::current()) {
+inline LongInteger singleToLongInteger(Single value, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // Singles from -2^31 up to, not including, 2^31 round into range, all others out of it.
     if (!(value >= -2147483648.0F && value < 2147483648.0F)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
@@ -66,7 +66,7 @@ inline Comparison compareNumbers(Number a, Number b) {
 }
 
 // A result that is not finite is an overflow of the format or an invalid operation.
-inline Number checked(Number result, std::source_location where) {
+inline Number checked(Number result, runtime::SourceLocation where) {
     if (!std::isfinite(result)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
     return result;
@@ -76,15 +76,15 @@ inline Number checked(Number result, std::source_location where) {
 // too large for the format or an invalid operation (such as 0 / 0 or infinity − infinity) is
 // error 6, a finite non-zero value divided by zero error 11. Underflow is no error. Inline, as
 // every colour draw of the figures makes a product and a sum.
-inline Number add(Number a, Number b, std::source_location where = std::source_location::current()) {
+inline Number add(Number a, Number b, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return checked(a + b, where);
 }
-inline Number subtract(Number a, Number b, std::source_location where = std::source_location::current()) {
+inline Number subtract(Number a, Number b, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return checked(a - b, where);
 }
-inline Number multiply(Number a, Number b, std::source_location where = std::source_location::current()) {
+inline Number multiply(Number a, Number b, runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return checked(a * b, where);
 }
-Number divide(Number a, Number b, std::source_location where = std::source_location::current());
+Number divide(Number a, Number b, runtime::SourceLocation where = runtime::SourceLocation::current());
 
 }  // namespace numeric

@@ -31,13 +31,13 @@ int nextRandomBelow(int count) {
 Single repeatRandom() { return scaledState(); }
 
 Single reseedRandom(Single seed) {
-    const auto bits = std::bit_cast<std::uint32_t>(seed);
+    const auto bits = __builtin_bit_cast(std::uint32_t, seed);
     randomState = ((bits >> 24) + (bits & stateMask)) & stateMask;
     return nextRandom();
 }
 
 Single randomWithArgument(Single argument) {
-    const auto bits = std::bit_cast<std::uint32_t>(argument);
+    const auto bits = __builtin_bit_cast(std::uint32_t, argument);
     if ((bits >> 16) == 0) return repeatRandom();                   // +0.0 and positives below 2^-133
     if ((bits & 0x8000'0000U) != 0) return reseedRandom(argument);  // the sign bit: -0.0 included
     return nextRandom();

@@ -25,7 +25,7 @@ platform::PolledEvent takeEvent(Screen& screen) {
 
 // Redirected standard input: the next byte, whatever its value, is the key; no key event is
 // examined. The end of the input and a request to quit end the run alike.
-StringValue pollStandardInput(Screen& screen, std::source_location where) {
+StringValue pollStandardInput(Screen& screen, runtime::SourceLocation where) {
     const std::optional<std::uint8_t> byte = platform::readStandardInputByte(screen.pixels.data(), screen.pictureChanged);
     screen.pictureChanged = false;
     if (!byte) runtime::endProgram();
@@ -43,7 +43,7 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
     return KeyCharacters{2, {0, event.scanCode}};
 }
 
-StringValue pollKey(Screen& screen, std::source_location where) {
+StringValue pollKey(Screen& screen, runtime::SourceLocation where) {
     if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
     if (!runtime::runState().console.inputIsConsole) return pollStandardInput(screen, where);
     for (;;) {

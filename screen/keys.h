@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "platform/platform.h"
+#include "runtime/run/source_location.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 
@@ -21,6 +21,6 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event);
 
 // The next pending key, or the shared empty string. Ends the run when the user closes the window
 // or stops the program, and at the end of redirected standard input.
-StringValue pollKey(Screen& screen, std::source_location where = std::source_location::current());
+StringValue pollKey(Screen& screen, runtime::SourceLocation where = runtime::SourceLocation::current());
 
 }  // namespace screen

@@ -44,7 +44,7 @@ std::uint64_t magnitude(std::int64_t value) {
 
 // Truncating division that fails with "Overflow" when the quotient might not fit in 16 bits,
 // judged by how far the dividend's significant bits exceed the divisor's.
-std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, std::source_location where) {
+std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, runtime::SourceLocation where) {
     if (dividend == 0) return 0;
     const auto excess = static_cast<int>(std::bit_width(magnitude(dividend))) - static_cast<int>(std::bit_width(magnitude(divisor)));
     if (excess > 14) raiseRunTimeError(runtime::overflow, where);
@@ -55,7 +55,7 @@ std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, std::s
 // a, b and n are the true differences of 16-bit coordinates (so they may need 17 bits when the
 // end points lie far apart); with a between 0 and b the result lies between start and
 // start + n, so it fits in 16 bits again.
-std::int16_t crossing(int start, int a, int b, int n, std::source_location where) {
+std::int16_t crossing(int start, int a, int b, int n, runtime::SourceLocation where) {
     const std::int64_t q = checkedQuotient(n, b, where);
     const std::int64_t r = n - q * b;
     const std::int64_t t = checkedQuotient(2 * r * a, b, where);  // 2·(r·a / b), truncated
@@ -64,7 +64,7 @@ std::int16_t crossing(int start, int a, int b, int n, std::source_location where
 }
 
 // P, off the screen, moved onto the first edge that its region code names, along the line to Q.
-PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, std::source_location where) {
+PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, runtime::SourceLocation where) {
     const auto ontoColumn = [&](int column) {
         return PixelPoint{static_cast<std::int16_t>(column), crossing(p.y, column - p.x, q.x - p.x, q.y - p.y, where)};
     };
@@ -201,7 +201,7 @@ bool fillRectangle(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t colo
 // The outline walks from p along its row, to q, along q's row and back. Every edge is clipped
 // before any is drawn, so that a failure leaves the picture as it was.
 bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color, std::uint16_t pattern,
-                 std::source_location where) {
+                 runtime::SourceLocation where) {
     const PixelPoint topRight{q.x, p.y};
     const PixelPoint bottomLeft{p.x, q.y};
     const std::array<std::optional<Segment>, 4> edges{clipLine(p, topRight, where), clipLine(topRight, q, where),
@@ -214,7 +214,7 @@ bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color,
 // The forms the drawing program never uses: a patterned line, a rectangle outline, a filled
 // rectangle. Kept apart so that the solid line's path stays short.
 bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern,
-                   int shape, std::source_location where) {
+                   int shape, runtime::SourceLocation where) {
     if (shape == rectangleOutline) return drawOutline(screen, from, to, color, pattern, where);
     if (shape == filledRectangle) return fillRectangle(screen, from, to, color);
     return drawSegment(screen, clipLine(from, to, where), color, pattern);
@@ -237,7 +237,7 @@ void recordLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
 
 }  // namespace
 
-std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q, std::source_location where) {
+std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q, runtime::SourceLocation where) {
     if (onScreen(p) && onScreen(q)) return Segment{p, q};  // the common case, ahead of the loop
     // Each move puts P onto an edge and keeps it between its old place and Q, so a bit once
     // cleared stays clear: the loop ends after at most four moves of each end point.
@@ -266,7 +266,7 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
 }
 
 void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   std::source_location where) {
+                   runtime::SourceLocation where) {
     if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
 
     const std::uint8_t lineColorIndex = lineColor(screen, color);

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <utility>
 
 #include "numeric/numbers.h"
 #include "runtime/run/run_end.h"
+#include "runtime/run/source_location.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -29,11 +29,11 @@ enum LineShape : int { lineShape = 0, rectangleOutline = 1, filledRectangle = 2 
 // A single coordinate as a pixel: rounded to nearest (ties to even) as a long integer, low 16
 // bits kept, so 40000 becomes -25536.
 inline std::int16_t toPixelCoordinate(numeric::Single value,
-                                      std::source_location where = std::source_location::current()) {
+                                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
 }
 
-inline PixelPoint toPixelPoint(const LinePoint& point, std::source_location where) {
+inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation where) {
     if (!point.isSingle) return {point.x, point.y};
     const std::int16_t x = toPixelCoordinate(point.singleX, where);
     return {x, toPixelCoordinate(point.singleY, where)};
@@ -41,7 +41,7 @@ inline PixelPoint toPixelPoint(const LinePoint& point, std::source_location wher
 
 // drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
 void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   std::source_location where);
+                   runtime::SourceLocation where);
 
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
@@ -53,7 +53,7 @@ void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, in
 // lines, and passing them through memory cost as much as converting them.
 inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
                      int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
-                     std::source_location where = std::source_location::current()) {
+                     runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // The order of the checks is part of the interface: the first end point is converted before
     // the mode is checked, the second after it.
     const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
@@ -65,7 +65,7 @@ inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint s
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
 // the line lies wholly beyond one edge. The pair comes back in the order the clipping left it.
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q,
-                                                          std::source_location where = std::source_location::current());
+                                                          runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // Sets the pixels of a solid line between two on-screen end points, stepping from the left one.
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);

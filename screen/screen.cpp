@@ -21,7 +21,7 @@ Screen& runScreen() {
     return screen;
 }
 
-void setGraphicsMode(Screen& screen, int mode, std::source_location where) {
+void setGraphicsMode(Screen& screen, int mode, runtime::SourceLocation where) {
     if (mode == graphicsMode && screen.mode == graphicsMode) return;
     // Only the 640×480 16-colour mode is provided (the text mode is the start-up display, which
     // only the end of the run returns to).
@@ -40,7 +40,7 @@ void setGraphicsMode(Screen& screen, int mode, std::source_location where) {
     screen.pictureChanged = true;
 }
 
-void clearScreen(Screen& screen, std::optional<int> option, std::source_location where) {
+void clearScreen(Screen& screen, std::optional<int> option, runtime::SourceLocation where) {
     const int form = option.value_or(0);
     if (form < 0 || form > 2 || screen.mode != graphicsMode)
         runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
@@ -56,7 +56,7 @@ void clearScreen(Screen& screen, std::optional<int> option, std::source_location
     screen.pictureChanged = true;
 }
 
-void setColor(Screen& screen, int color, std::optional<int> background, std::source_location where) {
+void setColor(Screen& screen, int color, std::optional<int> background, runtime::SourceLocation where) {
     if (color < 0 || color > 15 || background || screen.mode != graphicsMode)
         runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
     screen.currentColor = static_cast<std::uint8_t>(color);

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
 #include "platform/platform.h"
+#include "runtime/run/source_location.h"
 
 namespace screen {
 
@@ -50,12 +50,12 @@ Screen& runScreen();
 // The standard IBM PC 16-colour palette, as 0xRRGGBB.
 inline constexpr const std::array<std::uint32_t, 16>& defaultPalette = platform::palette;
 
-void setGraphicsMode(Screen& screen, int mode, std::source_location where = std::source_location::current());
+void setGraphicsMode(Screen& screen, int mode, runtime::SourceLocation where = runtime::SourceLocation::current());
 // `option`: absent, 0 or 1 clear everything; 2 clears the text window.
 void clearScreen(Screen& screen, std::optional<int> option = std::nullopt,
-                 std::source_location where = std::source_location::current());
+                 runtime::SourceLocation where = runtime::SourceLocation::current());
 // `background` must be absent in mode 12.
 void setColor(Screen& screen, int color, std::optional<int> background = std::nullopt,
-              std::source_location where = std::source_location::current());
+              runtime::SourceLocation where = runtime::SourceLocation::current());
 
 }  // namespace screen

@@ -12,6 +12,15 @@ StringStorage storage;
 
 std::size_t costOf(std::size_t length) { return length + StringStorage::headerBytes; }
 
+// The first differing code decides, as unsigned; without one, the shorter string is the lesser.
+Ordering orderOf(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    const auto [inA, inB] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+    if (inA != a.begin() + static_cast<std::ptrdiff_t>(common)) return *inA < *inB ? Ordering::less : Ordering::greater;
+    if (a.size() == b.size()) return Ordering::equal;
+    return a.size() < b.size() ? Ordering::less : Ordering::greater;
+}
+
 }  // namespace
 
 StringValue constantString(std::string_view text) {
@@ -25,7 +34,7 @@ void resetStrings(std::size_t capacityBytes) {
     storage.capacityBytes = capacityBytes;
 }
 
-StringValue makeTemporary(std::span<const std::uint8_t> characters, std::source_location where) {
+StringValue makeTemporary(std::span<const std::uint8_t> characters, runtime::SourceLocation where) {
     auto free = std::find_if(storage.temporaries.begin(), storage.temporaries.end(),
                              [](const StringStorage::Temporary& t) { return !t.alive; });
     if (free == storage.temporaries.end()) runtime::raiseRunTimeError(runtime::stringFormulaTooComplex, where);
@@ -53,14 +62,10 @@ int aliveTemporaries() {
 }
 
 Ordering compareStrings(const StringValue& left, const StringValue& right) {
-    const auto a = left.view();
-    const auto b = right.view();
-    const auto order = std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+    const Ordering order = orderOf(left.view(), right.view());
     releaseIfTemporary(left);
     releaseIfTemporary(right);
-    if (order < 0) return Ordering::less;
-    if (order > 0) return Ordering::greater;
-    return Ordering::equal;
+    return order;
 }
 
 }  // namespace screen

@@ -4,9 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string_view>
+
+#include "runtime/run/source_location.h"
 
 namespace screen {
 
@@ -47,7 +48,7 @@ void resetStrings(std::size_t capacityBytes);
 
 // A new temporary holding `characters` (at most 2): error 16 with 20 alive, 14 without room.
 StringValue makeTemporary(std::span<const std::uint8_t> characters,
-                          std::source_location where = std::source_location::current());
+                          runtime::SourceLocation where = runtime::SourceLocation::current());
 // Releases `value` if it is a temporary; a constant is left alone.
 void releaseIfTemporary(const StringValue& value);
 int aliveTemporaries();

@@ -252,7 +252,7 @@ void writeEnding(Screen& screen, OutputBytes& out, TextEnding ending) {
 }  // namespace
 
 void locateCursor(Screen& screen, std::optional<int> row, std::optional<int> column, std::optional<int> cursorVisible,
-                  std::optional<int> firstScanLine, std::optional<int> lastScanLine, std::source_location where) {
+                  std::optional<int> firstScanLine, std::optional<int> lastScanLine, runtime::SourceLocation where) {
     const bool valid = isValid(row, 1, textRows) && isValid(column, 1, textColumns) && isValid(cursorVisible, 0, 1) &&
                        isValid(firstScanLine, 0, highestScanLine) && isValid(lastScanLine, 0, highestScanLine) &&
                        !(lastScanLine && !firstScanLine);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 
+#include "runtime/run/source_location.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 
@@ -18,7 +18,7 @@ enum class TextEnding : std::uint8_t { none, lineEnd, nextZone };
 void locateCursor(Screen& screen, std::optional<int> row, std::optional<int> column,
                   std::optional<int> cursorVisible = std::nullopt, std::optional<int> firstScanLine = std::nullopt,
                   std::optional<int> lastScanLine = std::nullopt,
-                  std::source_location where = std::source_location::current());
+                  runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // Prints `text` at the cursor in the current colour (or to standard output when it is
 // redirected), acting on control codes; releases `text` if it is a temporary.

@@ -309,7 +309,7 @@ TEST_F(Numeric, SingleConversionAgreesWithTheGeneralOne) {
 }
 
 TEST_F(Numeric, FailedConversionReportsAtTheCallersStatement) {
-    const std::source_location here = std::source_location::current();
+    const runtime::SourceLocation here = runtime::SourceLocation::current();
     runEndOf([&] { numeric::toInteger(1e6, here); });
     const runtime::ReportLocation location = runtime::locationOf(here);
     char expected[16];

@@ -68,7 +68,7 @@ TEST_F(RunEnd, ErrorReportNamesTheFailingLineAndWaitsForAKeyOnTheConsole) {
                           "\r\nHit any key to return to system\r\n");
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(out, parts, form)) << out;
-    const runtime::ReportLocation expected = runtime::locationOf(std::source_location::current());
+    const runtime::ReportLocation expected = runtime::locationOf(runtime::SourceLocation::current());
     EXPECT_EQ(std::stoi(parts[1], nullptr, 16), expected.segment);
     EXPECT_EQ(std::stoi(parts[2], nullptr, 16), line);
     EXPECT_TRUE(headless::scriptedRun().pendingKeys.empty());

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keyboard/pc_keyboard.h"
 #include "platform/platform.h"
 
 namespace sdlkeys {
@@ -38,6 +39,16 @@ private:
     std::optional<KeyAwaitingText> awaitingText;
     bool textInputSeen = false;  // false while the window has sent no text at all (text input off)
 };
+
+// SDL numbers its scancodes as the USB keyboard usage page does, as PhysicalKey does.
+inline pckeyboard::PhysicalKey physicalKeyOf(SDL_Scancode scancode) {
+    return static_cast<pckeyboard::PhysicalKey>(scancode);
+}
+
+inline pckeyboard::Modifiers modifiersOf(Uint16 modifiers) {
+    return {(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0,
+            (modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0};
+}
 
 // The pair a US keyboard gives for a key and modifier state (SDL_Keymod bits incl. KMOD_NUM, KMOD_CAPS), or nothing.
 std::optional<platform::KeyEvent> usKeyboardPair(SDL_Scancode scancode, Uint16 modifiers);

@@ -7,6 +7,7 @@
 
 #include "platform/desktop/console.h"
 #include "platform/desktop/screenshot.h"
+#include "platform/sdl/key_translation.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_state.h"
 
@@ -34,15 +35,13 @@ void endTitleNoteWhenDue(Duration time) {
     opened.titleNoteUntil.reset();
 }
 
-// The window's own keys sit where the PC gives no key or one that pollKey discards, so the program
-// loses nothing: Alt+Enter (0, 28) and PrintScreen (no event; but Ctrl+PrintScreen is 0, 114).
+// The window's own keys, as pc_keyboard.h says why the program loses nothing by them.
 bool isFullscreenKey(const SDL_Keysym& key) {
-    return (key.mod & KMOD_ALT) != 0 && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
+    return pckeyboard::isFullscreenKey(sdlkeys::physicalKeyOf(key.scancode), sdlkeys::modifiersOf(key.mod));
 }
 
 bool isScreenshotKey(const SDL_Keysym& key) {
-    const bool printScreen = key.scancode == SDL_SCANCODE_PRINTSCREEN || key.scancode == SDL_SCANCODE_SYSREQ;
-    return printScreen && ((key.mod & KMOD_CTRL) == 0 || (key.mod & KMOD_ALT) != 0);  // Alt wins over Ctrl
+    return pckeyboard::isScreenshotKey(sdlkeys::physicalKeyOf(key.scancode), sdlkeys::modifiersOf(key.mod));
 }
 
 // True when the key was one of the window's own, held or not; a held key acts once per press.

@@ -69,10 +69,10 @@ void writeOutput(std::string_view text) {
 
 void resetRunState() { state = RunState{}; }
 
-ReportLocation locationOf(std::source_location where) {
-    std::string_view file = where.file_name();
+ReportLocation locationOf(SourceLocation where) {
+    std::string_view file = where.fileName;
     if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-    return {hashName(file), static_cast<std::uint16_t>(where.line())};
+    return {hashName(file), static_cast<std::uint16_t>(where.line)};
 }
 
 void endProgram() {
@@ -80,7 +80,7 @@ void endProgram() {
     finishRun();
 }
 
-void raiseRunTimeError(std::uint16_t number, std::source_location where) {
+void raiseRunTimeError(std::uint16_t number, SourceLocation where) {
     state.errorNumber = number;
     writeLineEnd();
     writeOutput(lookupMessage(entryForError(number)));

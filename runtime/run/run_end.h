@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "runtime/run/source_location.h"
 
 namespace runtime {
 
@@ -47,7 +48,7 @@ struct RunEnded {
 // Reports the error and ends the run. `where` names the failing statement; services take it from
 // their caller so that the report points at the program's call, not into the service.
 [[noreturn]] void raiseRunTimeError(std::uint16_t number,
-                                    std::source_location where = std::source_location::current());
+                                    SourceLocation where = SourceLocation::current());
 
 // Writes text to standard output as its bytes.
 void writeOutput(std::string_view text);
@@ -58,6 +59,6 @@ struct ReportLocation {
     std::uint16_t segment = 0;
     std::uint16_t offset = 0;
 };
-ReportLocation locationOf(std::source_location where);
+ReportLocation locationOf(SourceLocation where);
 
 }  // namespace runtime

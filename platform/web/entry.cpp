@@ -1,0 +1,55 @@
+// kestrel4's entry on a web page: the page calls kestrel_run for each run (with the query's pace)
+// and kestrel_key_down for each keydown.
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/desktop/options.h"
+#include "platform/web/web_platform.h"
+#include "runtime/startup/startup.h"
+
+namespace {
+
+constexpr int wrongUsageExitCode = 2;
+
+// The modifier bits that kestrel4-page.js passes.
+enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 8, numLockBit = 16 };
+
+}  // namespace
+
+extern "C" {
+
+// One whole run; `pace` is the query's pace value, or empty. A wrong pace is refused as the
+// command line refuses it, with its one-line error on standard output.
+EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace) {
+    std::optional<int> linesPerSecond;
+    if (*pace != '\0') {
+        const std::array<std::string_view, 2> arguments{"--pace", pace};
+        const desktop::CommandLine command = desktop::parseCommandLine(arguments);
+        if (command.action != desktop::CommandLine::Action::run) {
+            const std::string line = command.error + "\r\n";
+            platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+            return wrongUsageExitCode;
+        }
+        linesPerSecond = command.options.linesPerSecond;
+    }
+    webplatform::configure(linesPerSecond);
+    return runtime::runProgram();
+}
+
+// Returns the page's action (webkeys::PageAction) for a keydown. `character`: the layout's
+// character, 0 for none, -1 for a dead key.
+EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int modifiers, int repeat, int character) {
+    const pckeyboard::Modifiers held{(modifiers & shiftBit) != 0, (modifiers & ctrlBit) != 0, (modifiers & altBit) != 0,
+                                     (modifiers & capsLockBit) != 0, (modifiers & numLockBit) != 0};
+    const webkeys::KeyPress press{code, held, repeat != 0, character > 0 ? static_cast<char32_t>(character) : 0,
+                                  character < 0};
+    return static_cast<int>(webplatform::pressKey(press));
+}
+
+}  // extern "C"

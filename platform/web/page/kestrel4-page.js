@@ -1,0 +1,152 @@
+// The page around kestrel4: the canvas at its scale, the keys, fullscreen, screenshots, and the
+// console line (#status). kestrel4.js calls the functions of kestrelPage from its waits.
+'use strict';
+
+const kestrelPage = (() => {
+  const width = 640;
+  const height = 480;
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const frame = document.getElementById('frame');
+  const status = document.getElementById('status');
+  const runAgain = document.getElementById('run-again');
+
+  // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
+  const record = { runs: 0, presents: 0, waits: 0, turns: 0, lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
+  let running = false;
+  let output = '';  // the run's standard output
+  let wake = null;  // resolves the sleep of a wait
+  let screenshots = 0;
+
+  function showStatus(line) {
+    status.textContent = (output.replace(/\r/g, '') + line).trim();
+  }
+
+  function present(bytes) {
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    record.presents += 1;
+    record.lastPresentTime = performance.now();
+  }
+
+  // A wait sleeps on this alone: no timer and no frame callback wakes the page at a prompt.
+  function sleepUntilKey() {
+    record.waits += 1;
+    if (record.waits === 1) record.firstWaitTime = performance.now();
+    return new Promise((resolve) => { wake = resolve; });
+  }
+
+  // A message to itself gives the browser its turn without a timer's 4 ms floor.
+  const turns = new MessageChannel();
+  let endOfTurn = null;
+  turns.port1.onmessage = () => endOfTurn();
+  function yieldToBrowser() {
+    record.turns += 1;
+    return new Promise((resolve) => { endOfTurn = resolve; turns.port2.postMessage(0); });
+  }
+
+  function sleep(milliseconds) {
+    return new Promise((resolve) => setTimeout(resolve, milliseconds));
+  }
+
+  function writeOutput(bytes) {
+    output += String.fromCharCode(...bytes);
+    showStatus('');
+  }
+
+  function ringBell() {
+    status.classList.add('bell');
+    setTimeout(() => status.classList.remove('bell'), 150);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else frame.requestFullscreen().catch(() => {});
+  }
+
+  // The exact 640×480 picture that the canvas holds.
+  function saveScreenshot() {
+    canvas.toBlob((blob) => {
+      screenshots += 1;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = `kestrel4-${String(screenshots).padStart(4, '0')}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    }, 'image/png');
+  }
+
+  // The largest whole scale in device pixels; below 2 the picture fits the area instead.
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const area = { width: frame.clientWidth * ratio, height: frame.clientHeight * ratio };
+    const fit = Math.min(area.width / width, area.height / height);
+    const scale = fit >= 2 ? Math.floor(fit) : fit;
+    canvas.style.width = `${(width * scale) / ratio}px`;
+    canvas.style.height = `${(height * scale) / ratio}px`;
+  }
+
+  const actions = { ignore: 0, program: 1, toggleFullscreen: 2, saveScreenshot: 3 };
+
+  // Straight to the export: this emscripten's ccall, called while a run is suspended in a wait,
+  // would take the call for the run's own end. The code names are plain ASCII.
+  function keyDown(code, modifiers, repeat, character) {
+    if (!/^[A-Za-z0-9]{1,31}$/.test(code)) return actions.ignore;
+    const stack = Module.stackSave();
+    const text = Module.stackAlloc(code.length + 1);
+    for (let at = 0; at < code.length; at += 1) Module.HEAPU8[text + at] = code.charCodeAt(at);
+    Module.HEAPU8[text + code.length] = 0;
+    try {
+      return Module._kestrel_key_down(text, modifiers, repeat, character);
+    } finally {
+      Module.stackRestore(stack);
+    }
+  }
+
+  function onKeyDown(event) {
+    if (!Module.calledRun) return;
+    // AltGr types the layout's character; some systems report it as Ctrl+Alt.
+    const altGraph = event.getModifierState('AltGraph');
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
+      (event.altKey && !altGraph ? 4 : 0) | (event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState('NumLock') ? 16 : 0);
+    const characters = [...event.key];
+    const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
+    const action = keyDown(event.code, modifiers, event.repeat ? 1 : 0, character);
+    if (action === actions.ignore || (action === actions.program && !running)) return;
+    event.preventDefault();
+    if (action === actions.toggleFullscreen) toggleFullscreen();
+    if (action === actions.saveScreenshot) saveScreenshot();
+    if (action === actions.program) {
+      record.lastKeyTime = performance.now();
+      if (wake) { const resolve = wake; wake = null; resolve(); }
+    }
+  }
+
+  async function run() {
+    running = true;
+    runAgain.disabled = true;
+    output = '';
+    record.runs += 1;
+    record.waits = 0;
+    showStatus('running');
+    const pace = new URLSearchParams(window.location.search).get('pace') ?? '';
+    const exitCode = await Module.ccall('kestrel_run', 'number', ['string'], [pace], { async: true });
+    running = false;
+    wake = null;
+    showStatus(`ended, exit code ${exitCode}`);
+    runAgain.disabled = false;
+  }
+
+  document.addEventListener('keydown', onKeyDown);
+  window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
+  runAgain.addEventListener('click', () => run());
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.getElementById('screenshot').addEventListener('click', saveScreenshot);
+  fitCanvas();
+
+  return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeOutput, ringBell, run };
+})();
+
+var Module = { onRuntimeInitialized: () => kestrelPage.run() };
