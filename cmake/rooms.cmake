@@ -20,6 +20,8 @@ kestrel_room(runtime/startup app screen numeric runtime/run ${kestrel_contract})
 kestrel_room(platform/headless ${kestrel_contract})
 kestrel_room(platform/desktop ${kestrel_contract})
 kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
+# The window's icon is a source file that make_icon writes into the build tree: it includes only
+# platform/sdl/window_icon.h and is compiled through this room's include root, as its other files.
 kestrel_room(platform/sdl platform/desktop platform/keyboard platform/code_page_437.h ${kestrel_contract})
 kestrel_room(platform/web platform/desktop platform/keyboard ${kestrel_contract})
 # The entry points sit on top of everything, each beside its own platform.

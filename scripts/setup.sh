@@ -35,12 +35,12 @@ kestrel_install_web() {
   command -v npm >/dev/null || kestrel_install npm
 }
 
-# Builds the page into build-web/: make_font natively (it runs at build time), then the rest with
-# emscripten into build-web-cmake/, then the page's four files into build-web/.
+# Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
+# the rest with emscripten into build-web-cmake/, then the page's five files into build-web/.
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$host" --target make_font -j "$(nproc)" >/dev/null
+  cmake --build "$host" --target make_font make_icon -j "$(nproc)" >/dev/null
   # Emscripten's optimiser finds Debian's acorn only through NODE_PATH. Its cache of built system
   # libraries must be writable: without root, a copy of the installed one in the build tree.
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
@@ -50,8 +50,8 @@ kestrel_build_web() {
     [ -d "$EM_CACHE" ] || { mkdir -p "$cross"; cp -r "$system_cache" "$EM_CACHE"; }
   fi
   emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release \
-    -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" >/dev/null
+    -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
   mkdir -p "$site"
-  cp "$cross"/platform/web/{index.html,kestrel4-page.js,kestrel4.js,kestrel4.wasm} "$site/"
+  cp "$cross"/platform/web/{index.html,favicon.png,kestrel4-page.js,kestrel4.js,kestrel4.wasm} "$site/"
 }

@@ -1,9 +1,12 @@
 // make_icon: the program's icon. The triangle stage itself draws its subdivided triangle against the
 // headless platform, with corners in the program's own proportions at the icon's size, and the
-// square around it is written as a PNG in the palette's colours.
+// square around it is written as a PNG in the palette's colours, or as the window's icon: a source
+// file of its colour indices for platform/sdl.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,12 +52,43 @@ std::vector<std::uint8_t> drawIcon(int size) {
     return icon;
 }
 
+// The definition that platform/sdl/window_icon.h declares. Its array's size is the drawn one, so a
+// size other than the header's fails to compile rather than leaving pixels zero.
+std::string iconSource(const std::vector<std::uint8_t>& icon, int size) {
+    std::ostringstream out;
+    out << "// Generated at build time by tools/make_icon: the " << size << "x" << size
+        << " icon's colour indices; not to be edited.\n"
+           "#include \"platform/sdl/window_icon.h\"\n\n"
+           "namespace sdlplatform {\n\n"
+           "const std::array<std::uint8_t, "
+        << size << " * " << size << "> iconIndices{{\n";
+    for (int row = 0; row < size; ++row) {
+        out << "   ";
+        for (int column = 0; column < size; ++column)
+            out << ' ' << static_cast<int>(icon[static_cast<std::size_t>(row * size + column)]) << ',';
+        out << '\n';
+    }
+    out << "}};\n\n}  // namespace sdlplatform\n";
+    return out.str();
+}
+
+bool writeSource(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (out.flush()) return true;
+    error = "the file cannot be written";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[1]) : 0;
-    if (size < smallestSize || size > largestSize) {
-        std::fprintf(stderr, "usage: make_icon SIZE FILE.png  (SIZE from %d to %d)\n", smallestSize, largestSize);
+    const std::string path = argc == 3 ? argv[2] : "";
+    const bool png = path.ends_with(".png");
+    if (size < smallestSize || size > largestSize || (!png && !path.ends_with(".cpp"))) {
+        std::fprintf(stderr, "usage: make_icon SIZE FILE.png|FILE.cpp  (SIZE from %d to %d)\n", smallestSize,
+                     largestSize);
         return 2;
     }
     std::vector<std::uint8_t> icon;
@@ -65,8 +99,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!pngfile::writePicture(argv[2], icon.data(), size, size, screen::defaultPalette, error)) {
-        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], error.c_str());
+    const bool written = png ? pngfile::writePicture(path, icon.data(), size, size, screen::defaultPalette, error)
+                             : writeSource(path, iconSource(icon, size), error);
+    if (!written) {
+        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -11,22 +11,11 @@
 
 #include "platform/desktop/console.h"
 #include "platform/sdl/palette.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_state.h"
 
 namespace sdlplatform {
 namespace {
-
-constexpr int iconSide = 32;
-
-// A small subdivided triangle (Pascal's triangle taken mod 2) in the palette's light colours.
-std::array<std::uint32_t, iconSide * iconSide> iconPixels() {
-    std::array<std::uint32_t, iconSide * iconSide> pixels{};  // 0: transparent
-    for (int y = 0; y < iconSide; ++y)
-        for (int x = 0; x <= y; ++x)
-            if ((x & y) == x)
-                pixels[static_cast<std::size_t>(y * iconSide + x)] = opaqueColour(static_cast<std::uint8_t>(9 + y / 6));
-    return pixels;
-}
 
 Size windowSizeOf(SDL_Window* window) {
     Size size;
@@ -121,7 +110,8 @@ void setFullscreen(bool on) {
 }  // namespace
 
 void setIcon(SDL_Window* window) {
-    std::array<std::uint32_t, iconSide * iconSide> pixels = iconPixels();
+    std::array<std::uint32_t, iconSide * iconSide> pixels{};
+    std::transform(iconIndices.begin(), iconIndices.end(), pixels.begin(), opaqueColour);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), iconSide, iconSide, 32, iconSide * 4,
                                                            SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;  // the window works without its icon

@@ -39,6 +39,7 @@ using namespace std::chrono_literals;
 using namespace window_testing;
 
 const std::string kestrelProgram = KESTREL4_PROGRAM;
+const std::string installedIcon = KESTREL4_ICON_32;
 const std::string windowTitle = "KESTREL4";
 constexpr Seconds windowTimeout{15};  // the first start also loads the X and GL libraries
 constexpr Seconds pictureTimeout{5};
@@ -607,6 +608,18 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     EXPECT_TRUE(waitUntil([&] { return process->errorOutput().find("kestrel4-0001.png") != std::string::npos; }, 2s))
         << "the file's name is not in the error output: " << process->errorOutput();
     EXPECT_TRUE(keepsShowing(Wait::firstPrompt, 300ms)) << "PrintScreen is no key for the program";
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+// The title bar and the task bar show the picture that the desktop's menu shows.
+TEST_F(KestrelWindow, ItsIconIsTheInstalled32PixelIcon) {
+    const std::optional<RgbImage> installed = pictures::readPng(installedIcon);
+    ASSERT_TRUE(installed) << installedIcon << " cannot be read as a PNG";
+    ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1));
+    const std::optional<RgbImage> icon = x.windowIcon(*window);
+    ASSERT_TRUE(icon) << "the window has no icon (_NET_WM_ICON)";
+    EXPECT_TRUE(pictures::picturesEqual(*installed, *icon));
     process->sendSignal(SIGTERM);
     expectCleanEnd();
 }

@@ -122,6 +122,31 @@ std::optional<RgbImage> XSession::readWindow(XWindowId window) {
     return result;
 }
 
+// The property is 32-bit items as longs: the width, the height, then the ARGB pixels row by row.
+std::optional<RgbImage> XSession::windowIcon(XWindowId window) {
+    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", True);
+    if (iconAtom == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<RgbImage> icon;
+    if (XGetWindowProperty(display, window, iconAtom, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data && format == 32 && count >= 2) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        const std::size_t width = items[0], height = items[1];
+        if (width > 0 && height > 0 && count - 2 >= width * height) {
+            icon = RgbImage{static_cast<int>(width), static_cast<int>(height), {}};
+            for (std::size_t i = 0; i < width * height; ++i) {
+                const auto argb = static_cast<std::uint32_t>(items[2 + i]);
+                icon->pixels.push_back(argb >> 24 == 0xFF ? argb & 0xFFFFFF : argb);
+            }
+        }
+    }
+    if (data) XFree(data);
+    return icon;
+}
+
 unsigned XSession::keycodeOf(const std::string& keyName) {
     const KeySym symbol = XStringToKeysym(keyName.c_str());
     return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);

@@ -46,6 +46,9 @@ public:
     std::optional<std::string> windowTitle(XWindowId window);
     // The window's pixels, or nothing when it cannot be read (gone, unmapped).
     std::optional<RgbImage> readWindow(XWindowId window);
+    // The window's first icon (_NET_WM_ICON), or nothing when it has none. A pixel that is not
+    // opaque keeps its alpha in the top byte, so that it matches no pixel of an RGB image.
+    std::optional<RgbImage> windowIcon(XWindowId window);
     // Presses and releases the key through XTEST, modifiers around it; false if a name is unknown.
     bool pressKey(const KeyStroke& key);
     void setNumLock(bool on);
