@@ -1,6 +1,8 @@
 // Line drawing: end points to pixels, clipping to the screen, and the quarter-pixel stepping rule.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -39,6 +41,23 @@ inline PixelPoint toPixelPoint(const LinePoint& point, std::source_location wher
     return {x, toPixelCoordinate(point.singleY, where)};
 }
 
+// Whether every single among the end points converts without "Overflow", in one test for all of
+// them: a single below 2^31 in magnitude rounds into the long integers, and the OR of magnitudes'
+// bit patterns is at least the largest of them (and NaN's lie above every number's). Exactly
+// -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
+// singles are 0.
+inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
+    const std::uint32_t patterns = std::bit_cast<std::uint32_t>(first.singleX) | std::bit_cast<std::uint32_t>(first.singleY) |
+                                   std::bit_cast<std::uint32_t>(second.singleX) | std::bit_cast<std::uint32_t>(second.singleY);
+    return (patterns & 0x7FFFFFFF) < std::bit_cast<std::uint32_t>(0x1p31F);
+}
+
+// toPixelPoint once singlesConvert has said yes.
+inline PixelPoint convertedInRange(const LinePoint& point) {
+    if (!point.isSingle) return {point.x, point.y};
+    return {static_cast<std::int16_t>(std::lrint(point.singleX)), static_cast<std::int16_t>(std::lrint(point.singleY))};
+}
+
 // drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
 void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
                    std::source_location where);
@@ -54,6 +73,11 @@ void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, in
 inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
                      int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
                      std::source_location where = std::source_location::current()) {
+    // The figures' every line: no check on the way can fail, so their order does not show.
+    if (first && singlesConvert(*first, second) && screen.mode == graphicsMode) [[likely]] {
+        drawPixelLine(screen, convertedInRange(*first), convertedInRange(second), color, lineStyle, shape, where);
+        return;
+    }
     // The order of the checks is part of the interface: the first end point is converted before
     // the mode is checked, the second after it.
     const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
