@@ -211,8 +211,8 @@ bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color,
     return written;
 }
 
-// The forms the drawing program never uses: a patterned line, a rectangle outline, a filled
-// rectangle. Kept apart so that the solid line's path stays short.
+// Every line but an on-screen solid one: a clipped line, solid or patterned, a rectangle
+// outline, a filled rectangle. True when a pixel was written.
 bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern,
                    int shape, std::source_location where) {
     if (shape == rectangleOutline) return drawOutline(screen, from, to, color, pattern, where);
@@ -226,13 +226,30 @@ std::uint8_t lineColor(const Screen& screen, int color) {
     return static_cast<std::uint8_t>(std::min(lowByte, 15));
 }
 
-void recordLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
+// Out of line: only tests and benchmarks keep a trace, and the record's code would otherwise
+// make every line's call save registers for it.
+[[gnu::noinline]] void traceLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
     runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::lineDrawn,
                                   .color = color,
                                   .x1 = from.x,
                                   .y1 = from.y,
                                   .x2 = to.x,
                                   .y2 = to.y});
+}
+
+// What a line leaves besides its pixels.
+void recordLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, bool written) {
+    screen.lastPoint = to;
+    if (written) screen.pictureChanged = true;
+    if (runtime::runTrace) traceLine(from, to, color);
+}
+
+// A line that needs clipping or has another form, and its record. Out of line, so that the
+// drawing program's lines save no registers for it.
+[[gnu::noinline]] void drawOtherLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color,
+                                     std::uint16_t pattern, int shape, std::source_location where) {
+    const bool written = drawOtherForm(screen, from, to, color, pattern, shape, where);
+    recordLine(screen, from, to, color, written);
 }
 
 }  // namespace
@@ -271,20 +288,14 @@ void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, in
 
     const std::uint8_t lineColorIndex = lineColor(screen, color);
     const auto pattern = static_cast<std::uint16_t>(lineStyle);
-    bool written = false;
-    if (shape != lineShape || pattern != solidPattern) {
-        written = drawOtherForm(screen, from, to, lineColorIndex, pattern, shape, where);
-    } else if (onScreen(from) && onScreen(to)) {  // the drawing program's every line
+    if (shape == lineShape && pattern == solidPattern && onScreen(from) && onScreen(to)) {
+        // The drawing program's every line. Nothing in it can fail, so its record comes first
+        // and nothing of the call has to outlive the stepping.
+        recordLine(screen, from, to, lineColorIndex, true);
         rasterizeLine(screen, from, to, lineColorIndex);
-        written = true;
-    } else if (const std::optional<Segment> segment = clipLine(from, to, where)) {
-        rasterizeLine(screen, segment->first, segment->second, lineColorIndex);
-        written = true;
+    } else {
+        drawOtherLine(screen, from, to, lineColorIndex, pattern, shape, where);
     }
-
-    screen.lastPoint = to;
-    if (written) screen.pictureChanged = true;
-    if (runtime::runTrace) recordLine(from, to, lineColorIndex);
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
 
