@@ -152,7 +152,8 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
     int front = steps.firstOffset, back = steps.lastOffset;
     int e = steps.stay - steps.major;
     int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
-#pragma GCC unroll 4  // fewer loop tests per pixel: the long lines step 5 % faster
+    // Not unrolled: by four, the fans stepped 5 % faster on a quiet machine and 15 % slower on
+    // a loaded one, where the whole run of lines lost more than it gained.
     for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
         pixels[front] = color;
         pixels[back] = color;
