@@ -283,20 +283,23 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     fillLine(pixels, a, b, color);
 }
 
-void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   std::source_location where) {
-    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
-
-    const std::uint8_t lineColorIndex = lineColor(screen, color);
-    const auto pattern = static_cast<std::uint16_t>(lineStyle);
-    if (shape == lineShape && pattern == solidPattern && onScreen(from) && onScreen(to)) {
+void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, std::source_location where) {
+    const std::uint8_t color = screen.currentColor;
+    if (onScreen(from) && onScreen(to)) {
         // The drawing program's every line. Nothing in it can fail, so its record comes first
         // and nothing of the call has to outlive the stepping.
-        recordLine(screen, from, to, lineColorIndex, true);
-        rasterizeLine(screen, from, to, lineColorIndex);
+        recordLine(screen, from, to, color, true);
+        rasterizeLine(screen, from, to, color);
     } else {
-        drawOtherLine(screen, from, to, lineColorIndex, pattern, shape, where);
+        drawOtherLine(screen, from, to, color, solidPattern, lineShape, where);
     }
+    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
+}
+
+void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                       std::source_location where) {
+    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
+    drawOtherLine(screen, from, to, lineColor(screen, color), static_cast<std::uint16_t>(lineStyle), shape, where);
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
 

@@ -58,9 +58,21 @@ inline PixelPoint convertedInRange(const LinePoint& point) {
     return {static_cast<std::int16_t>(std::lrint(point.singleX)), static_cast<std::int16_t>(std::lrint(point.singleY))};
 }
 
+// drawPixelLine for a solid line in currentColor, the drawing program's only form, and for any
+// form, which it checks first.
+void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, std::source_location where);
+void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                       std::source_location where);
+
 // drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
-void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   std::source_location where);
+// Inline, so that the drawing program's calls, whose forms are constants, skip their checks.
+inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                          std::source_location where) {
+    if (color == currentColorArgument && lineStyle == solidLineStyle && shape == lineShape)
+        drawSolidLine(screen, from, to, where);
+    else
+        drawLineOfAnyForm(screen, from, to, color, lineStyle, shape, where);
+}
 
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
