@@ -160,7 +160,9 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
         step(steps, front, e);
         step(backwards, back, g);
     }
-    if (steps.major % 2 == 0) pixels[front] = color;  // an odd pixel count: the middle one
+    // The middle pixel of an odd count; of an even count, one that the back walk has set, so
+    // that no branch guesses the count's parity.
+    pixels[front] = color;
 }
 
 // A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
