@@ -45,7 +45,7 @@ inline PixelPoint toPixelPoint(const LinePoint& point, std::source_location wher
 // them: a single below 2^31 in magnitude rounds into the long integers, and the OR of magnitudes'
 // bit patterns is at least the largest of them (and NaN's lie above every number's). Exactly
 // -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
-// singles are 0.
+// unused singles (0 from LinePoint::integers) can only send the call down that path too.
 inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
     const std::uint32_t patterns = std::bit_cast<std::uint32_t>(first.singleX) | std::bit_cast<std::uint32_t>(first.singleY) |
                                    std::bit_cast<std::uint32_t>(second.singleX) | std::bit_cast<std::uint32_t>(second.singleY);
