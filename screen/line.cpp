@@ -152,14 +152,17 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
     int front = steps.firstOffset, back = steps.lastOffset;
     int e = steps.stay - steps.major;
     int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
-#pragma GCC unroll 4  // fewer loop tests per pixel: the long lines step 5 % faster
+    // Not unrolled: by four, the fans stepped 5 % faster on a quiet machine and 15 % slower on
+    // a loaded one, where the whole run of lines lost more than it gained.
     for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
         pixels[front] = color;
         pixels[back] = color;
         step(steps, front, e);
         step(backwards, back, g);
     }
-    if (steps.major % 2 == 0) pixels[front] = color;  // an odd pixel count: the middle one
+    // The middle pixel of an odd count; of an even count, one that the back walk has set, so
+    // that no branch guesses the count's parity.
+    pixels[front] = color;
 }
 
 // A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
@@ -211,8 +214,8 @@ bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color,
     return written;
 }
 
-// The forms the drawing program never uses: a patterned line, a rectangle outline, a filled
-// rectangle. Kept apart so that the solid line's path stays short.
+// Every line but an on-screen solid one: a clipped line, solid or patterned, a rectangle
+// outline, a filled rectangle. True when a pixel was written.
 bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern,
                    int shape, runtime::SourceLocation where) {
     if (shape == rectangleOutline) return drawOutline(screen, from, to, color, pattern, where);
@@ -226,13 +229,30 @@ std::uint8_t lineColor(const Screen& screen, int color) {
     return static_cast<std::uint8_t>(std::min(lowByte, 15));
 }
 
-void recordLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
+// Out of line: only tests and benchmarks keep a trace, and the record's code would otherwise
+// make every line's call save registers for it.
+[[gnu::noinline]] void traceLine(PixelPoint from, PixelPoint to, std::uint8_t color) {
     runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::lineDrawn,
                                   .color = color,
                                   .x1 = from.x,
                                   .y1 = from.y,
                                   .x2 = to.x,
                                   .y2 = to.y});
+}
+
+// What a line leaves besides its pixels.
+void recordLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, bool written) {
+    screen.lastPoint = to;
+    if (written) screen.pictureChanged = true;
+    if (runtime::runTrace) traceLine(from, to, color);
+}
+
+// A line that needs clipping or has another form, and its record. Out of line, so that the
+// drawing program's lines save no registers for it.
+[[gnu::noinline]] void drawOtherLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color,
+                                     std::uint16_t pattern, int shape, runtime::SourceLocation where) {
+    const bool written = drawOtherForm(screen, from, to, color, pattern, shape, where);
+    recordLine(screen, from, to, color, written);
 }
 
 }  // namespace
@@ -265,26 +285,23 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     fillLine(pixels, a, b, color);
 }
 
-void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   runtime::SourceLocation where) {
-    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
-
-    const std::uint8_t lineColorIndex = lineColor(screen, color);
-    const auto pattern = static_cast<std::uint16_t>(lineStyle);
-    bool written = false;
-    if (shape != lineShape || pattern != solidPattern) {
-        written = drawOtherForm(screen, from, to, lineColorIndex, pattern, shape, where);
-    } else if (onScreen(from) && onScreen(to)) {  // the drawing program's every line
-        rasterizeLine(screen, from, to, lineColorIndex);
-        written = true;
-    } else if (const std::optional<Segment> segment = clipLine(from, to, where)) {
-        rasterizeLine(screen, segment->first, segment->second, lineColorIndex);
-        written = true;
+void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
+    const std::uint8_t color = screen.currentColor;
+    if (onScreen(from) && onScreen(to)) {
+        // The drawing program's every line. Nothing in it can fail, so its record comes first
+        // and nothing of the call has to outlive the stepping.
+        recordLine(screen, from, to, color, true);
+        rasterizeLine(screen, from, to, color);
+    } else {
+        drawOtherLine(screen, from, to, color, solidPattern, lineShape, where);
     }
+    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
+}
 
-    screen.lastPoint = to;
-    if (written) screen.pictureChanged = true;
-    if (runtime::runTrace) recordLine(from, to, lineColorIndex);
+void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                       runtime::SourceLocation where) {
+    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
+    drawOtherLine(screen, from, to, lineColor(screen, color), static_cast<std::uint16_t>(lineStyle), shape, where);
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
 

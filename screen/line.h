@@ -1,6 +1,7 @@
 // Line drawing: end points to pixels, clipping to the screen, and the quarter-pixel stepping rule.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -39,9 +40,38 @@ inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation w
     return {x, toPixelCoordinate(point.singleY, where)};
 }
 
+// Whether every single among the end points converts without "Overflow", in one test for all of
+// them: a single below 2^31 in magnitude rounds into the long integers, and the OR of magnitudes'
+// bit patterns is at least the largest of them (and NaN's lie above every number's). Exactly
+// -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
+// unused singles (0 from LinePoint::integers) can only send the call down that path too.
+inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
+    const std::uint32_t patterns = __builtin_bit_cast(std::uint32_t, first.singleX) | __builtin_bit_cast(std::uint32_t, first.singleY) |
+                                   __builtin_bit_cast(std::uint32_t, second.singleX) | __builtin_bit_cast(std::uint32_t, second.singleY);
+    return (patterns & 0x7FFFFFFF) < __builtin_bit_cast(std::uint32_t, 0x1p31F);
+}
+
+// toPixelPoint once singlesConvert has said yes.
+inline PixelPoint convertedInRange(const LinePoint& point) {
+    if (!point.isSingle) return {point.x, point.y};
+    return {static_cast<std::int16_t>(std::lrint(point.singleX)), static_cast<std::int16_t>(std::lrint(point.singleY))};
+}
+
+// drawPixelLine for a solid line in currentColor, the drawing program's only form, and for any
+// form, which it checks first.
+void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where);
+void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                       runtime::SourceLocation where);
+
 // drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
-void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                   runtime::SourceLocation where);
+// Inline, so that the drawing program's calls, whose forms are constants, skip their checks.
+inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                          runtime::SourceLocation where) {
+    if (color == currentColorArgument && lineStyle == solidLineStyle && shape == lineShape)
+        drawSolidLine(screen, from, to, where);
+    else
+        drawLineOfAnyForm(screen, from, to, color, lineStyle, shape, where);
+}
 
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
@@ -54,6 +84,11 @@ void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, in
 inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
                      int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
+    // The figures' every line: no check on the way can fail, so their order does not show.
+    if (first && singlesConvert(*first, second) && screen.mode == graphicsMode) [[likely]] {
+        drawPixelLine(screen, convertedInRange(*first), convertedInRange(second), color, lineStyle, shape, where);
+        return;
+    }
     // The order of the checks is part of the interface: the first end point is converted before
     // the mode is checked, the second after it.
     const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;

@@ -259,6 +259,24 @@ TEST_P(PixelCoordinate, RoundsHalvesToEvenAndKeepsTheLowSixteenBits) {
     }
 }
 
+// drawLine tests all its singles at once before it converts them; the value must convert the same
+// on that path as on the per-coordinate one, beside other singles and at either end. The lines
+// run along a column and a row, which clip without "Overflow" however far off they lie.
+TEST_P(PixelCoordinate, ConvertsTheSameInDrawLine) {
+    const CoordinateCase& c = GetParam();
+    const auto drawColumn = [&] { draw(LinePoint::singles(c.value, 5.5F), LinePoint::singles(c.value, 100)); };
+    const auto drawRow = [&] { draw(LinePoint::singles(7.5F, c.value), LinePoint::singles(300.5F, c.value)); };
+    if (c.pixel) {
+        drawColumn();
+        EXPECT_EQ(screen->lastPoint, point(*c.pixel, 100));
+        drawRow();
+        EXPECT_EQ(screen->lastPoint, point(300, *c.pixel));
+    } else {
+        EXPECT_EQ(runEndOf(drawColumn), runtime::overflow);
+        EXPECT_EQ(runEndOf(drawRow), runtime::overflow);
+    }
+}
+
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
