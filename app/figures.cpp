@@ -58,7 +58,8 @@ void drawTriangleEdge(const Point& from, const Point& to) {
 }  // namespace
 
 std::int16_t randomColor(int count, int firstColor) {
-    return numeric::toInteger(numeric::fromInteger(static_cast<numeric::Integer>(numeric::nextRandomBelow(count))) + firstColor);
+    return numeric::toInteger(numeric::fromInteger(static_cast<numeric::Integer>(numeric::nextRandomBelow(count))) +
+                              firstColor);
 }
 
 void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {

@@ -119,7 +119,7 @@ struct Goal {
 const Goal goals[] = {
     {"lines-vs-floor", "LinesDrawLine", "LinesFloor", 1.3, 0},
     {"lines-vs-sdl", "LinesDrawLine", "LinesSdlFastest", 0.2, 0},
-    {"run-vs-lines", "WholeRunHeadless", "LinesDrawLine", 1.3, 1},        // a run draws its lines
+    {"run-vs-lines", "WholeRunHeadless", "LinesDrawLine", 1.3, 1},       // a run draws its lines
     {"lines-vs-store-limit", "LinesDrawLine", "LinesStoreLimit", 0, 1},  // no goal: a check
     {"window-vs-headless-triangle", "TriangleStageInWindow", "TriangleStageHeadless", 2, 0},
     {"idle-percent-of-a-core", "idle-cpu-percent", "", 1, 0},
@@ -141,7 +141,8 @@ void printRow(const Row& row) {
 
 // Prints the goal's line; false when its ratio cannot be true.
 bool printGoal(const Goal& goal, int& missed) {
-    const Rounds values = *goal.denominator == '\0' ? samples[goal.numerator] : ratioOf(goal.numerator, goal.denominator);
+    const Rounds values = *goal.denominator == '\0' ? samples[goal.numerator]
+                                                    : ratioOf(goal.numerator, goal.denominator);
     const std::optional<Spread> spread = spreadOf(values);
     const bool isCheck = goal.target == 0;
     if (!spread) {

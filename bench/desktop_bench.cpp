@@ -58,8 +58,10 @@ template <class Condition>
 bool pollUntil(Condition&& condition, Seconds timeout) {
     const Clock::time_point start = Clock::now();
     while (!condition())
-        if (Clock::now() - start > timeout) return false;
-        else std::this_thread::sleep_for(1ms);
+        if (Clock::now() - start > timeout)
+            return false;
+        else
+            std::this_thread::sleep_for(1ms);
     return true;
 }
 
@@ -118,10 +120,12 @@ public:
         settings.arguments = std::move(arguments);
         settings.display = desktop.display;
         if (!process.start(program, settings)) fail(process.error());
-        pollUntil([&] {
-            window = desktop.keyboard.findWindow(title, process.pid());
-            return window || !process.running();
-        }, windowTimeout);
+        pollUntil(
+            [&] {
+                window = desktop.keyboard.findWindow(title, process.pid());
+                return window || !process.running();
+            },
+            windowTimeout);
         if (!window) fail(std::string("no window titled ") + title + "; error output: " + process.errorOutput());
     }
     ~Launched() {
@@ -136,11 +140,13 @@ public:
     // SDL can replace the window it created first by one made for its renderer, under the same
     // title: while the picture is not there, the window is looked up again.
     void waitToShow(const Picture& picture, const char* what) {
-        const bool shown = pollUntil([&] {
-            if (desktop.reader.shows(*window, picture)) return true;
-            window = desktop.keyboard.findWindow(windowTitle, process.pid()).value_or(*window);
-            return false;
-        }, pictureTimeout);
+        const bool shown = pollUntil(
+            [&] {
+                if (desktop.reader.shows(*window, picture)) return true;
+                window = desktop.keyboard.findWindow(windowTitle, process.pid()).value_or(*window);
+                return false;
+            },
+            pictureTimeout);
         if (!shown) fail(std::string("the window never showed ") + what);
     }
 
@@ -186,10 +192,12 @@ void measureStartUp(Desktop& desktop, const Programs& programs, int repetitions)
     const Picture& prompt = pictureAt(bench::firstPrompt);
     eachRound("start-up", repetitions, [&](int round) {
         const auto kestrel = [&] {
-            sample("kestrel4-start-up", round, startUp(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle, prompt), "ms");
+            sample("kestrel4-start-up", round,
+                   startUp(desktop, programs.kestrel, {"--scale", "1"}, kestrelTitle, prompt), "ms");
         };
         const auto minimal = [&] {
-            sample("minimal-start-up", round, startUp(desktop, programs.minimal, {"--show", programs.promptFile}, minimalTitle, prompt), "ms");
+            sample("minimal-start-up", round,
+                   startUp(desktop, programs.minimal, {"--show", programs.promptFile}, minimalTitle, prompt), "ms");
         };
         if (round % 2 == 0) {
             kestrel();

@@ -6,9 +6,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -68,7 +68,9 @@ void appendClosedForm(PixelWrites& writes, screen::PixelPoint a, screen::PixelPo
     const int dx = b.x - a.x;
     const int m = std::abs(b.y - a.y);
     const int s = b.y < a.y ? -1 : 1;
-    const auto write = [&](int x, int y) { writes.push_back(static_cast<std::uint32_t>(y * screen::width + x) << 4 | color); };
+    const auto write = [&](int x, int y) {
+        writes.push_back(static_cast<std::uint32_t>(y * screen::width + x) << 4 | color);
+    };
     if (m < dx) {
         for (int i = 0; i <= dx; ++i) write(a.x + i, a.y + s * ((4 * i * m + 3 * dx) / (4 * dx)));
     } else if (m == 0) {
@@ -79,7 +81,9 @@ void appendClosedForm(PixelWrites& writes, screen::PixelPoint a, screen::PixelPo
 }
 
 bool bothOnScreen(const RecordedLine& line) {
-    const auto on = [](screen::PixelPoint p) { return p.x >= 0 && p.x < screen::width && p.y >= 0 && p.y < screen::height; };
+    const auto on = [](screen::PixelPoint p) {
+        return p.x >= 0 && p.x < screen::width && p.y >= 0 && p.y < screen::height;
+    };
     return on(line.from) && on(line.to);
 }
 
@@ -176,7 +180,8 @@ public:
         if (surface != nullptr && surface->format->palette != nullptr) {
             std::vector<SDL_Color> colours;
             for (const std::uint32_t rgb : screen::defaultPalette)
-                colours.push_back({static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255});
+                colours.push_back(
+                    {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255});
             SDL_SetPaletteColors(surface->format->palette, colours.data(), 0, static_cast<int>(colours.size()));
         }
         if (surface != nullptr) renderer = SDL_CreateSoftwareRenderer(surface);
@@ -204,7 +209,8 @@ public:
         std::size_t lit = 0;
         const int bytes = surface->format->BytesPerPixel;
         for (int y = 0; y < surface->h; ++y) {
-            const auto* row = static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            const auto* row = static_cast<const Uint8*>(surface->pixels) +
+                              static_cast<std::ptrdiff_t>(y) * surface->pitch;
             for (int x = 0; x < surface->w * bytes; x += bytes) {
                 Uint32 value = 0;
                 for (int b = 0; b < bytes; ++b) value |= Uint32{row[x + b]} << (8 * b);
@@ -233,18 +239,22 @@ screen::Screen& screenFor(const char* name) {
 
 Target drawLineTarget(const char* name, Lines lines) {
     screen::Screen& target = screenFor(name);
-    return {name, [&target, lines] {
+    return {name,
+            [&target, lines] {
                 drawLines(target, lines);
                 keep(target.pixels.data());
-            }, {}};
+            },
+            {}};
 }
 
 Target floorTarget(const char* name, const PixelWrites& writes) {
     screen::Screen& target = screenFor(name);
-    return {name, [&target, &writes] {
+    return {name,
+            [&target, &writes] {
                 replay(target.pixels.data(), writes);
                 keep(target.pixels.data());
-            }, {}};
+            },
+            {}};
 }
 
 // SDL's default line method (since 2.0.20) walks each line by Bresenham and hands the renderer
@@ -270,17 +280,21 @@ std::vector<Target> lineTargets() {
         drawLineTarget("PatternLinesDrawLine", patternLines()),
         // The pixel stepping alone, from the converted end points (all on the screen): what
         // drawLine adds to it is the conversion of singles, the checks and each call's bookkeeping.
-        {"LinesRasterizeLine", [&stepped] {
+        {"LinesRasterizeLine",
+         [&stepped] {
              for (const RecordedLine& line : allLines()) screen::rasterizeLine(stepped, line.from, line.to, line.color);
              keep(stepped.pixels.data());
-         }, {}},
+         },
+         {}},
         floorTarget("LinesFloor", writesOfAll()),
         floorTarget("TriangleLinesFloor", writesOfTriangle()),
         floorTarget("PatternLinesFloor", writesOfPattern()),
-        {"LinesStoreLimit", [&stored] {
+        {"LinesStoreLimit",
+         [&stored] {
              storeOnly(stored.pixels.data(), writesOfAll().size());
              keep(stored.pixels.data());
-         }, {}},
+         },
+         {}},
         sdlTarget("LinesSdlSoftwareArgb", SDL_PIXELFORMAT_ARGB8888, ""),
         sdlTarget("LinesSdlSoftwareArgbLineMethod", SDL_PIXELFORMAT_ARGB8888, "2"),
         sdlTarget("LinesSdlSoftwareIndex8", SDL_PIXELFORMAT_INDEX8, ""),
@@ -297,9 +311,10 @@ bool checkLinePictures() {
     const std::vector<TextCells> printedAfterFirstLine{{12, 1, 22}, {13, 1, 20}, {16, 32, 18}};
     const Picture lines = drawnPicture(allLines());
     if (!picturesMatch(run.pictures[finalPrompt], lines, printedAfterFirstLine, "lines-picture")) return false;
-    std::printf("check: the lines' picture equals the program's final picture in all %zu pixels outside the %d "
-                "text cells printed after the first line\n",
-                comparedPixels(printedAfterFirstLine), 22 + 20 + 18);
+    std::printf(
+        "check: the lines' picture equals the program's final picture in all %zu pixels outside the %d "
+        "text cells printed after the first line\n",
+        comparedPixels(printedAfterFirstLine), 22 + 20 + 18);
 
     const std::vector<TextCells> patternPrompt{{12, 1, 22}, {13, 1, 20}};
     if (!picturesMatch(run.pictures[Wait::patternPrompt], drawnPicture(triangleLines()), patternPrompt,
@@ -315,9 +330,10 @@ bool checkLinePictures() {
     const auto replayed = graphicsScreen();
     replay(replayed->pixels.data(), writesOfAll());
     if (!picturesMatch(lines, pictureOf(*replayed), {}, "floor-picture")) return false;
-    std::printf("check: the floor's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
-                "pixels and make the lines' picture exactly\n",
-                writesOfAll().size(), writesOfTriangle().size(), writesOfPattern().size());
+    std::printf(
+        "check: the floor's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
+        "pixels and make the lines' picture exactly\n",
+        writesOfAll().size(), writesOfTriangle().size(), writesOfPattern().size());
 
     SoftwareCanvas canvas(SDL_PIXELFORMAT_ARGB8888, "");
     if (!canvas.ready()) {
@@ -325,7 +341,8 @@ bool checkLinePictures() {
         return false;
     }
     canvas.draw(peerLinesOf(allLines()));
-    const auto lit = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::uint8_t c) { return c != 0; }));
+    const auto lit =
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::uint8_t c) { return c != 0; }));
     std::printf("check: SDL's software renderer lit %zu pixels, drawLine %zu (SDL steps by its own rule)\n",
                 canvas.litPixels(), lit);
     return canvas.litPixels() > lit / 2;

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
-    SDL_Window* window = SDL_CreateWindow("minimal SDL window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("minimal SDL window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
     if (window == nullptr) return fail("SDL_CreateWindow");
     // The renderer that kestrel4 asks for, so that both pay for the same driver.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);

@@ -21,8 +21,11 @@ numeric::Single asSingle(std::int16_t value) { return static_cast<numeric::Singl
 RecordedLine lineOf(const TraceEvent& event, bool firstAsIntegers) {
     const LinePoint first = firstAsIntegers ? LinePoint::integers(event.x1, event.y1)
                                             : LinePoint::singles(asSingle(event.x1), asSingle(event.y1));
-    return {first, LinePoint::singles(asSingle(event.x2), asSingle(event.y2)), {event.x1, event.y1},
-            {event.x2, event.y2}, event.color};
+    return {first,
+            LinePoint::singles(asSingle(event.x2), asSingle(event.y2)),
+            {event.x1, event.y1},
+            {event.x2, event.y2},
+            event.color};
 }
 
 // Each stage opens with the main level's call of its recursive procedure, at depth 1: lines

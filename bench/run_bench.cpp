@@ -36,23 +36,25 @@ constexpr auto windowIdleWait = std::chrono::milliseconds(100);
 
 std::vector<Target> runTargets() {
     return {
-        {"WholeRunHeadless", [] { runtime::runProgram(); },
-         [] { headless::resetScriptedRun(timedRunScript()); }},
+        {"WholeRunHeadless", [] { runtime::runProgram(); }, [] { headless::resetScriptedRun(timedRunScript()); }},
         // The colour draw of every line of a run, alone: one random value through the numeric
         // room's arithmetic and conversions, as randomColor makes it.
-        {"ColourDraws", [] {
+        {"ColourDraws",
+         [] {
              const std::size_t draws = recordedRun().lines.size();
              std::int16_t sum = 0;
              for (std::size_t i = 0; i < draws; ++i) sum = static_cast<std::int16_t>(sum + app::randomColor(15, 1));
              keep(&sum);
-         }, [] { numeric::resetRandom(); }},
+         },
+         [] { numeric::resetRandom(); }},
     };
 }
 
 Target triangleStageTarget() {
     headless::resetScriptedRun({});
     if (!enterGraphicsMode()) throw std::runtime_error("the headless platform gave no display");
-    return {"TriangleStageHeadless", [] {
+    return {"TriangleStageHeadless",
+            [] {
                 if (!runTriangleStage()) throw std::runtime_error("the stage ended the run");
             },
             [] {

@@ -13,8 +13,8 @@
 
 #include "bench/sampling.h"
 #include "bench/triangle_stage.h"
-#include "platform/platform.h"
 #include "platform/desktop/options.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/window.h"
 #include "screen/keys.h"
@@ -30,20 +30,23 @@ constexpr int pollsPerRun = 1000;
 // rates that the platform's rules give a loop this fast, and count in the mean. One run is
 // 1,000 polls, so its milliseconds are the microseconds of one poll.
 Target pollTarget() {
-    return {"PollKeyInWindowNoKey", [] {
+    return {"PollKeyInWindowNoKey",
+            [] {
                 screen::Screen& s = screen::runScreen();
                 for (int i = 0; i < pollsPerRun; ++i) {
                     s.pictureChanged = true;
                     if (screen::pollKey(s).length != 0) throw std::runtime_error("a key arrived");
                 }
-            }, {}};
+            },
+            {}};
 }
 
 // The stage begins as in a run, after a wait at the first prompt: the wait presented the picture
 // and slept on the X server's socket until its idle limit (no key comes here; in a run the key
 // ends it sooner). The stage itself is timed, not the wait.
 Target stageTarget() {
-    return {"TriangleStageInWindow", [] {
+    return {"TriangleStageInWindow",
+            [] {
                 if (!runTriangleStage()) throw std::runtime_error("the stage ended the run");
             },
             [] {

@@ -128,9 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     unchanged.lastPoint = *to;
     require(fuzzing::fieldsOf(s) == unchanged, "drawLine changes no field but lastPoint");
 
-    const auto lineColor = static_cast<std::uint8_t>(color == screen::currentColorArgument
-                                                         ? before.currentColor
-                                                         : std::min(color & 0xFF, 15));
+    const auto lineColor = static_cast<std::uint8_t>(
+        color == screen::currentColorArgument ? before.currentColor : std::min(color & 0xFF, 15));
     checkPicture(before, s, expectedPicture(before, *from, *to, lineColor, style, shape));
     return 0;
 }

@@ -59,7 +59,7 @@ struct Fields {
 };
 
 inline Fields fieldsOf(const screen::Screen& s) {
-    return {s.mode,      s.currentColor, s.backgroundColor, s.lastPoint,   s.cursorRow,
+    return {s.mode,         s.currentColor,  s.backgroundColor,  s.lastPoint,   s.cursorRow,
             s.cursorColumn, s.textWindowTop, s.textWindowBottom, s.outputColumn};
 }
 

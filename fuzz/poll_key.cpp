@@ -35,7 +35,8 @@ std::optional<std::string> charactersOf(platform::KeyEvent event) {
     if (character == 253) return std::nullopt;
     if (character != 0) return std::string(1, static_cast<char>(character));
     for (const auto& [low, high] : twoCharacterScanCodes)
-        if (event.scanCode >= low && event.scanCode <= high) return std::string{'\0', static_cast<char>(event.scanCode)};
+        if (event.scanCode >= low && event.scanCode <= high)
+            return std::string{'\0', static_cast<char>(event.scanCode)};
     return std::nullopt;
 }
 
@@ -120,21 +121,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     while (data.remaining_bytes() > 0) {
         switch (data.ConsumeIntegralInRange(0, 2)) {
-            case 0: {
-                const platform::KeyEvent event{data.ConsumeIntegral<std::uint8_t>(), data.ConsumeIntegral<std::uint8_t>()};
-                if (model.redirected) {
-                    model.input += static_cast<char>(event.charCode);
-                    *headless::scriptedRun().standardInput += static_cast<char>(event.charCode);
-                } else {
-                    model.queue.push_back(event);
-                    headless::scriptedRun().pendingKeys.push_back(event);
-                }
-                break;
+        case 0: {
+            const platform::KeyEvent event{data.ConsumeIntegral<std::uint8_t>(), data.ConsumeIntegral<std::uint8_t>()};
+            if (model.redirected) {
+                model.input += static_cast<char>(event.charCode);
+                *headless::scriptedRun().standardInput += static_cast<char>(event.charCode);
+            } else {
+                model.queue.push_back(event);
+                headless::scriptedRun().pendingKeys.push_back(event);
             }
-            case 1:
-                if (!poll(model, s, data.ConsumeBool(), roomyStorage)) return 0;
-                break;
-            default: releaseOldest(model);
+            break;
+        }
+        case 1:
+            if (!poll(model, s, data.ConsumeBool(), roomyStorage)) return 0;
+            break;
+        default: releaseOldest(model);
         }
     }
     return 0;

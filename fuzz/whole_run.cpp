@@ -135,7 +135,8 @@ headless::ScriptedRun consumeScript(FuzzedDataProvider& data) {
 // The report of error 5 at the mode switch, and the end-of-run prompt only when neither standard
 // input nor standard output is redirected.
 void checkNoDisplayEnd(const headless::ScriptedRun& script, const std::string& output, const std::string& no87) {
-    static const std::regex report("\r\nIllegal function call in module KESTREL4 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    static const std::regex report(
+        "\r\nIllegal function call in module KESTREL4 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
     const bool console = script.standardOutputIsConsole && !script.standardInput;
     const std::string prompt = console ? "\r\nHit any key to return to system\r\n" : "";
     require(output.starts_with(no87), "the NO87 text comes first");

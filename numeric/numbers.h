@@ -10,7 +10,7 @@
 
 namespace numeric {
 
-using Single = float;                // the form of stored floating-point values
+using Single = float;  // the form of stored floating-point values
 using Integer = std::int16_t;
 using LongInteger = std::int32_t;
 // The working precision of expressions. Double precision holds every value that the system
@@ -44,7 +44,8 @@ inline LongInteger toLongInteger(Number value, runtime::SourceLocation where = r
 }
 // toLongInteger for a value that is a single: the same result and the same error, without
 // widening it first. The line service converts four coordinates per line with it.
-inline LongInteger singleToLongInteger(Single value, runtime::SourceLocation where = runtime::SourceLocation::current()) {
+inline LongInteger singleToLongInteger(Single value,
+                                       runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // Singles from -2^31 up to, not including, 2^31 round into range, all others out of it.
     if (!(value >= -2147483648.0F && value < 2147483648.0F)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);

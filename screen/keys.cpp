@@ -9,9 +9,9 @@ namespace {
 
 // The scan codes that give a two-character key with character code 0.
 constexpr bool recognisedScanCode(std::uint8_t scan) {
-    return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) ||
-           (scan >= 44 && scan <= 50) || (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
-           scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+    return scan == 3 || (scan >= 15 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
+           (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) || scan == 75 || scan == 77 ||
+           (scan >= 79 && scan <= 140);
 }
 
 constexpr std::uint8_t discardedCharacter = 253;
@@ -26,7 +26,8 @@ platform::PolledEvent takeEvent(Screen& screen) {
 // Redirected standard input: the next byte, whatever its value, is the key; no key event is
 // examined. The end of the input and a request to quit end the run alike.
 StringValue pollStandardInput(Screen& screen, runtime::SourceLocation where) {
-    const std::optional<std::uint8_t> byte = platform::readStandardInputByte(screen.pixels.data(), screen.pictureChanged);
+    const std::optional<std::uint8_t> byte =
+        platform::readStandardInputByte(screen.pixels.data(), screen.pictureChanged);
     screen.pictureChanged = false;
     if (!byte) runtime::endProgram();
     return makeTemporary(std::span(&*byte, 1), where);

@@ -46,7 +46,8 @@ std::uint64_t magnitude(std::int64_t value) {
 // judged by how far the dividend's significant bits exceed the divisor's.
 std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, runtime::SourceLocation where) {
     if (dividend == 0) return 0;
-    const auto excess = static_cast<int>(std::bit_width(magnitude(dividend))) - static_cast<int>(std::bit_width(magnitude(divisor)));
+    const auto excess = static_cast<int>(std::bit_width(magnitude(dividend))) -
+                        static_cast<int>(std::bit_width(magnitude(divisor)));
     if (excess > 14) raiseRunTimeError(runtime::overflow, where);
     return dividend / divisor;
 }
@@ -58,7 +59,7 @@ std::int64_t checkedQuotient(std::int64_t dividend, std::int64_t divisor, runtim
 std::int16_t crossing(int start, int a, int b, int n, runtime::SourceLocation where) {
     const std::int64_t q = checkedQuotient(n, b, where);
     const std::int64_t r = n - q * b;
-    const std::int64_t t = checkedQuotient(2 * r * a, b, where);  // 2·(r·a / b), truncated
+    const std::int64_t t = checkedQuotient(2 * r * a, b, where);   // 2·(r·a / b), truncated
     const std::int64_t h = t >= 0 ? (t + 1) / 2 : -((1 - t) / 2);  // R(r·a / b) from t
     return static_cast<std::int16_t>(start + q * a + h);
 }
@@ -216,8 +217,8 @@ bool drawOutline(Screen& screen, PixelPoint p, PixelPoint q, std::uint8_t color,
 
 // Every line but an on-screen solid one: a clipped line, solid or patterned, a rectangle
 // outline, a filled rectangle. True when a pixel was written.
-bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern,
-                   int shape, runtime::SourceLocation where) {
+bool drawOtherForm(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color, std::uint16_t pattern, int shape,
+                   runtime::SourceLocation where) {
     if (shape == rectangleOutline) return drawOutline(screen, from, to, color, pattern, where);
     if (shape == filledRectangle) return fillRectangle(screen, from, to, color);
     return drawSegment(screen, clipLine(from, to, where), color, pattern);

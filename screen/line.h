@@ -16,7 +16,7 @@ namespace screen {
 // An end point as the caller gives it: two 16-bit integers or two singles.
 struct LinePoint {
     bool isSingle = false;
-    std::int16_t x = 0, y = 0;               // when !isSingle
+    std::int16_t x = 0, y = 0;                 // when !isSingle
     numeric::Single singleX = 0, singleY = 0;  // when isSingle
 
     static LinePoint integers(std::int16_t x, std::int16_t y) { return {false, x, y, 0, 0}; }
@@ -46,8 +46,10 @@ inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation w
 // -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
 // unused singles (0 from LinePoint::integers) can only send the call down that path too.
 inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
-    const std::uint32_t patterns = __builtin_bit_cast(std::uint32_t, first.singleX) | __builtin_bit_cast(std::uint32_t, first.singleY) |
-                                   __builtin_bit_cast(std::uint32_t, second.singleX) | __builtin_bit_cast(std::uint32_t, second.singleY);
+    const std::uint32_t patterns = __builtin_bit_cast(std::uint32_t, first.singleX) |
+                                   __builtin_bit_cast(std::uint32_t, first.singleY) |
+                                   __builtin_bit_cast(std::uint32_t, second.singleX) |
+                                   __builtin_bit_cast(std::uint32_t, second.singleY);
     return (patterns & 0x7FFFFFFF) < __builtin_bit_cast(std::uint32_t, 0x1p31F);
 }
 
@@ -81,8 +83,8 @@ inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int co
 // a clipping quotient out of range; a failed call leaves the screen as it was.
 // Inline, so that the end points reach the conversions in registers: the figures draw 18,191
 // lines, and passing them through memory cost as much as converting them.
-inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second,
-                     int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
+inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second, int color = currentColorArgument,
+                     int lineStyle = solidLineStyle, int shape = lineShape,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // The figures' every line: no check on the way can fail, so their order does not show.
     if (first && singlesConvert(*first, second) && screen.mode == graphicsMode) [[likely]] {
@@ -99,8 +101,8 @@ inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint s
 
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
 // the line lies wholly beyond one edge. The pair comes back in the order the clipping left it.
-std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoint q,
-                                                          runtime::SourceLocation where = runtime::SourceLocation::current());
+std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(
+    PixelPoint p, PixelPoint q, runtime::SourceLocation where = runtime::SourceLocation::current());
 
 // Sets the pixels of a solid line between two on-screen end points, stepping from the left one.
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);

@@ -33,12 +33,12 @@ struct Screen {
     std::uint8_t currentColor = 15;                     // 0..15
     std::uint8_t backgroundColor = 0;                   // 0..15
     PixelPoint lastPoint = centrePoint;
-    std::uint8_t cursorRow = 1;                         // 1..30
-    std::uint8_t cursorColumn = 1;                      // 1..81; 81: the row is full
+    std::uint8_t cursorRow = 1;     // 1..30
+    std::uint8_t cursorColumn = 1;  // 1..81; 81: the row is full
     std::uint8_t textWindowTop = 1;
     std::uint8_t textWindowBottom = 29;
-    std::uint8_t outputColumn = 1;                      // redirected standard output's column
-    bool pictureChanged = false;                        // pixels written since the last key poll
+    std::uint8_t outputColumn = 1;  // redirected standard output's column
+    bool pictureChanged = false;    // pixels written since the last key poll
 
     std::uint8_t& pixel(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
     std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }

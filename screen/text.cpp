@@ -147,17 +147,17 @@ void clearWholeSurface(Screen& screen) {
 
 void printCharacterOnScreen(Screen& screen, std::uint8_t code) {
     switch (code) {
-        case bell: platform::ringBell(); return;
-        case tab: tabOnScreen(screen); return;
-        case lineFeed:
-        case carriageReturn: lineEnd(screen); return;
-        case home: moveHome(screen); return;
-        case formFeed: clearWholeSurface(screen); return;
-        case cursorRight: moveRight(screen); return;
-        case cursorLeft: moveLeft(screen); return;
-        case cursorUp: moveUp(screen); return;
-        case cursorDown: moveDown(screen); return;
-        default: drawCharacter(screen, code);
+    case bell: platform::ringBell(); return;
+    case tab: tabOnScreen(screen); return;
+    case lineFeed:
+    case carriageReturn: lineEnd(screen); return;
+    case home: moveHome(screen); return;
+    case formFeed: clearWholeSurface(screen); return;
+    case cursorRight: moveRight(screen); return;
+    case cursorLeft: moveLeft(screen); return;
+    case cursorUp: moveUp(screen); return;
+    case cursorDown: moveDown(screen); return;
+    default: drawCharacter(screen, code);
     }
 }
 

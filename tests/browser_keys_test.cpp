@@ -17,9 +17,9 @@ void PrintTo(const KeyEvent& key, std::ostream* out) {
 
 namespace {
 
-using testing_support::caseName;
-using platform::KeyEvent;
 using pckeyboard::Modifiers;
+using platform::KeyEvent;
+using testing_support::caseName;
 using webkeys::PageAction;
 
 constexpr Modifiers plain{};
@@ -95,13 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
 // The code names as the UI Events code values spell them, each to its key.
 TEST(BrowserKeyCodes, NameEveryKeyOfTheTableOnce) {
     const std::vector<std::string_view> names{
-        "KeyA", "KeyZ", "Digit0", "Digit9", "Enter", "Escape", "Backspace", "Tab", "Space", "Minus", "Equal",
-        "BracketLeft", "BracketRight", "Backslash", "Semicolon", "Quote", "Backquote", "Comma", "Period", "Slash",
-        "CapsLock", "IntlBackslash", "F1", "F12", "PrintScreen", "ScrollLock", "Pause", "Insert", "Home", "PageUp",
-        "Delete", "End", "PageDown", "ArrowRight", "ArrowLeft", "ArrowDown", "ArrowUp", "NumLock", "NumpadDivide",
-        "NumpadMultiply", "NumpadSubtract", "NumpadAdd", "NumpadEnter", "Numpad0", "Numpad9", "NumpadDecimal",
-        "ContextMenu", "ControlLeft", "ShiftLeft", "AltLeft", "MetaLeft", "ControlRight", "ShiftRight", "AltRight",
-        "MetaRight"};
+        "KeyA",          "KeyZ",     "Digit0",       "Digit9",        "Enter",          "Escape",         "Backspace",
+        "Tab",           "Space",    "Minus",        "Equal",         "BracketLeft",    "BracketRight",   "Backslash",
+        "Semicolon",     "Quote",    "Backquote",    "Comma",         "Period",         "Slash",          "CapsLock",
+        "IntlBackslash", "F1",       "F12",          "PrintScreen",   "ScrollLock",     "Pause",          "Insert",
+        "Home",          "PageUp",   "Delete",       "End",           "PageDown",       "ArrowRight",     "ArrowLeft",
+        "ArrowDown",     "ArrowUp",  "NumLock",      "NumpadDivide",  "NumpadMultiply", "NumpadSubtract", "NumpadAdd",
+        "NumpadEnter",   "Numpad0",  "Numpad9",      "NumpadDecimal", "ContextMenu",    "ControlLeft",    "ShiftLeft",
+        "AltLeft",       "MetaLeft", "ControlRight", "ShiftRight",    "AltRight",       "MetaRight"};
     for (const std::string_view name : names) EXPECT_TRUE(webkeys::physicalKeyOfCode(name)) << name;
     EXPECT_EQ(webkeys::physicalKeyOfCode("KeyQ"), pckeyboard::PhysicalKey::q);
     EXPECT_EQ(webkeys::physicalKeyOfCode("Numpad7"), pckeyboard::PhysicalKey::keypad7);

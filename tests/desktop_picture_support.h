@@ -58,7 +58,8 @@ private:
     std::string path_;
 };
 
-inline void expectScreenshotOf(const std::string& path, const std::vector<std::uint8_t>& picture, const std::string& name) {
+inline void expectScreenshotOf(const std::string& path, const std::vector<std::uint8_t>& picture,
+                               const std::string& name) {
     const std::optional<pictures::RgbImage> image = pictures::readPng(path);
     ASSERT_TRUE(image.has_value()) << path << " is no readable PNG";
     EXPECT_TRUE(pictures::picturesEqual({640, 480, scaledColours(picture, 1)}, *image, name));

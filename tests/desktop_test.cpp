@@ -30,9 +30,7 @@
 
 namespace desktop {
 void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
-void PrintTo(const Rectangle& r, std::ostream* out) {
-    *out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-}
+void PrintTo(const Rectangle& r, std::ostream* out) { *out << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
 }  // namespace desktop
 
 namespace {
@@ -57,18 +55,14 @@ TEST_P(LargestScale, IsTheLargestWholeScaleThatFits) {
     EXPECT_EQ(largestScaleWithin(GetParam().area), GetParam().scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LargestScale,
-                         testing::Values(ScaleCase{"ExactlyOnePicture", {640, 480}, 1},
-                                         ScaleCase{"SmallerThanThePicture", {600, 400}, 1},
-                                         ScaleCase{"NoArea", {0, 0}, 1},
-                                         ScaleCase{"Xvfb1280x1024", {1280, 1024}, 2},
-                                         ScaleCase{"FullHdLessAPanel", {1920, 1040}, 2},
-                                         ScaleCase{"ExactlyThree", {1920, 1440}, 3},
-                                         ScaleCase{"OnePixelNarrowOfThree", {1919, 1440}, 2},
-                                         ScaleCase{"WideButShort", {4000, 500}, 1},
-                                         ScaleCase{"TallButNarrow", {700, 3000}, 1},
-                                         ScaleCase{"UltraHd", {3840, 2160}, 4}),
-                         caseName<ScaleCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargestScale,
+    testing::Values(ScaleCase{"ExactlyOnePicture", {640, 480}, 1}, ScaleCase{"SmallerThanThePicture", {600, 400}, 1},
+                    ScaleCase{"NoArea", {0, 0}, 1}, ScaleCase{"Xvfb1280x1024", {1280, 1024}, 2},
+                    ScaleCase{"FullHdLessAPanel", {1920, 1040}, 2}, ScaleCase{"ExactlyThree", {1920, 1440}, 3},
+                    ScaleCase{"OnePixelNarrowOfThree", {1919, 1440}, 2}, ScaleCase{"WideButShort", {4000, 500}, 1},
+                    ScaleCase{"TallButNarrow", {700, 3000}, 1}, ScaleCase{"UltraHd", {3840, 2160}, 4}),
+    caseName<ScaleCase>);
 
 struct ConversionCase {
     const char* name;
@@ -124,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         // place comes from the drawable's size alone.
         PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
         PlacementCase{"SmallerThanThePictureIsFitWhateverAsked", {600, 400}, whole, {{33, 0, 533, 400}, 1, true}},
-        PlacementCase{"FullscreenKeepsAWholeScaleOf94Percent", {1280, 1024}, fullscreen, {{0, 32, 1280, 960}, 2, false}},
+        PlacementCase{
+            "FullscreenKeepsAWholeScaleOf94Percent", {1280, 1024}, fullscreen, {{0, 32, 1280, 960}, 2, false}},
         PlacementCase{"FullscreenAtExactlyNinetyPercent", {1600, 1066}, fullscreen, {{160, 53, 1280, 960}, 2, false}},
         PlacementCase{"FullscreenJustBelowNinetyPercent", {1600, 1067}, fullscreen, {{89, 0, 1422, 1067}, 3, true}},
         PlacementCase{"FullscreenFullHdIsFit", {1920, 1080}, fullscreen, {{240, 0, 1440, 1080}, 3, true}},
@@ -211,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Times, PresentDue,
                                          PresentCase{"DrawingWithinARefresh", true, false, 10s + 16ms, false},
                                          PresentCase{"DrawingARefreshLater", true, false, 10s + 17ms, true},
                                          // One refresh at 60 Hz is 16,666,666 ns: due from exactly then.
-                                         PresentCase{"DrawingJustShortOfARefresh", true, false, 10s + 16'666'665ns, false},
+                                         PresentCase{"DrawingJustShortOfARefresh", true, false, 10s + 16'666'665ns,
+                                                     false},
                                          PresentCase{"DrawingExactlyARefresh", true, false, 10s + 16'666'666ns, true},
                                          PresentCase{"WaitRightAfterAPresent", true, true, 10s + 1ms, true}),
                          caseName<PresentCase>);
@@ -321,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"Everything",
                                  {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--window-console",
                                   "--scale", "3"},
-                                 Action::run, everything()},
+                                 Action::run,
+                                 everything()},
                     AcceptedCase{"WindowConsole", {"--window-console"}, Action::run, windowConsole()},
                     AcceptedCase{"Help", {"--help"}, Action::showHelp, Options()},
                     AcceptedCase{"ShortHelp", {"-h"}, Action::showHelp, Options()},
@@ -368,15 +365,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PaceTooFast", {"--pace", "1000001"}, paceRange + "'1000001'"},
         RefusedCase{"PaceOverflow", {"--pace", "99999999999"}, paceRange + "'99999999999'"},
         RefusedCase{"FullscreenWithValue", {"--fullscreen=yes"}, "kestrel4: option '--fullscreen' takes no value"},
-        RefusedCase{"EmptyScreenshotDirectory", {"--screenshot-dir="},
+        RefusedCase{"EmptyScreenshotDirectory",
+                    {"--screenshot-dir="},
                     "kestrel4: option '--screenshot-dir' needs a directory"}),
     caseName<RefusedCase>);
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
-    for (const char* word : {"--scale N", "--scale fit", "--fullscreen", "--pace N", "--screenshot-dir DIR",
-                             "--window-console", "-h, --help", "--version", "Alt+Enter", "PrintScreen",
-                             "Shift+PrintScreen"})
+    for (const char* word :
+         {"--scale N", "--scale fit", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--window-console",
+          "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
 }
@@ -482,9 +480,7 @@ TEST_F(StandardDescriptors, StandardOutputTakesEveryByteInOrder) {
     std::_Exit(7);
 }
 
-TEST(BrokenPipe, LosesTheTextAndTheProgramGoesOn) {
-    EXPECT_EXIT(writeToAClosedPipe(), testing::ExitedWithCode(7), "");
-}
+TEST(BrokenPipe, LosesTheTextAndTheProgramGoesOn) { EXPECT_EXIT(writeToAClosedPipe(), testing::ExitedWithCode(7), ""); }
 
 termios modesOf(int descriptor) {
     termios modes{};

@@ -34,40 +34,26 @@ TEST_P(KeyFilter, GivesItsCharacters) { EXPECT_EQ(screen::filterKeyEvent(GetPara
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, KeyFilter,
-    ::testing::Values(FilterCase{"LetterA", {97, 30}, one(97)},
-                      FilterCase{"CtrlC", {3, 46}, one(3)},
-                      FilterCase{"Character253", {253, 0}, discarded},
-                      FilterCase{"Character254", {254, 0}, one(254)},
-                      FilterCase{"CtrlBreak", {0, 0}, discarded},
-                      FilterCase{"F1", {0, 59}, extended(59)},
-                      FilterCase{"KeypadUp", {0, 72}, extended(72)},
-                      FilterCase{"SeparateUp", {224, 72}, extended(72)},
+    ::testing::Values(FilterCase{"LetterA", {97, 30}, one(97)}, FilterCase{"CtrlC", {3, 46}, one(3)},
+                      FilterCase{"Character253", {253, 0}, discarded}, FilterCase{"Character254", {254, 0}, one(254)},
+                      FilterCase{"CtrlBreak", {0, 0}, discarded}, FilterCase{"F1", {0, 59}, extended(59)},
+                      FilterCase{"KeypadUp", {0, 72}, extended(72)}, FilterCase{"SeparateUp", {224, 72}, extended(72)},
                       FilterCase{"CtrlHomeSeparate", {224, 119}, extended(119)},
                       FilterCase{"KeypadEnterWithScanE0", {13, 224}, one(13)},
                       FilterCase{"KeypadSlashWithScanE0", {47, 224}, one(47)},
                       FilterCase{"AltKeypadSlash", {0, 164}, discarded},
                       FilterCase{"Code240CountsAsZero", {240, 80}, extended(80)},
                       FilterCase{"SeparateKeyWithScanZero", {224, 0}, discarded},
-                      FilterCase{"CtrlUpSeparate", {224, 141}, discarded},
-                      FilterCase{"F11", {0, 133}, extended(133)},
-                      FilterCase{"AltF12", {0, 140}, extended(140)},
-                      FilterCase{"AltEsc", {0, 1}, discarded},
-                      FilterCase{"Scan2", {0, 2}, discarded},
-                      FilterCase{"CtrlTwo", {0, 3}, extended(3)},
-                      FilterCase{"Scan4", {0, 4}, discarded},
-                      FilterCase{"AltBackspace", {0, 14}, discarded},
-                      FilterCase{"ShiftTab", {0, 15}, extended(15)},
-                      FilterCase{"AltP", {0, 25}, extended(25)},
-                      FilterCase{"AltLeftBracket", {0, 26}, discarded},
-                      FilterCase{"AltSemicolon", {0, 39}, discarded},
-                      FilterCase{"AltZ", {0, 44}, extended(44)},
-                      FilterCase{"AltM", {0, 50}, extended(50)},
-                      FilterCase{"AltComma", {0, 51}, discarded},
-                      FilterCase{"F10", {0, 68}, extended(68)},
-                      FilterCase{"Scan69", {0, 69}, discarded},
-                      FilterCase{"Scan74", {0, 74}, discarded},
-                      FilterCase{"Keypad5", {0, 76}, discarded},
-                      FilterCase{"Scan78", {0, 78}, discarded},
+                      FilterCase{"CtrlUpSeparate", {224, 141}, discarded}, FilterCase{"F11", {0, 133}, extended(133)},
+                      FilterCase{"AltF12", {0, 140}, extended(140)}, FilterCase{"AltEsc", {0, 1}, discarded},
+                      FilterCase{"Scan2", {0, 2}, discarded}, FilterCase{"CtrlTwo", {0, 3}, extended(3)},
+                      FilterCase{"Scan4", {0, 4}, discarded}, FilterCase{"AltBackspace", {0, 14}, discarded},
+                      FilterCase{"ShiftTab", {0, 15}, extended(15)}, FilterCase{"AltP", {0, 25}, extended(25)},
+                      FilterCase{"AltLeftBracket", {0, 26}, discarded}, FilterCase{"AltSemicolon", {0, 39}, discarded},
+                      FilterCase{"AltZ", {0, 44}, extended(44)}, FilterCase{"AltM", {0, 50}, extended(50)},
+                      FilterCase{"AltComma", {0, 51}, discarded}, FilterCase{"F10", {0, 68}, extended(68)},
+                      FilterCase{"Scan69", {0, 69}, discarded}, FilterCase{"Scan74", {0, 74}, discarded},
+                      FilterCase{"Keypad5", {0, 76}, discarded}, FilterCase{"Scan78", {0, 78}, discarded},
                       FilterCase{"CtrlPrtSc", {0, 114}, extended(114)}),
     caseName<FilterCase>);
 
@@ -126,7 +112,10 @@ TEST_F(KeyPolling, NoRoomInStringStorageIsOutOfStringSpace) {
 }
 
 TEST_F(KeyPolling, RedirectedInputGivesEveryByteAsOneCharacterThenEnds) {
-    headless::scriptedRun().standardInput = std::string("\0\xE0" "a", 3);
+    headless::scriptedRun().standardInput = std::string(
+        "\0\xE0"
+        "a",
+        3);
     runtime::runState().console.inputIsConsole = false;
     headless::scriptedRun().pendingKeys = {{0, 59}};  // the window's keys are not examined
     EXPECT_EQ(poll(), std::string(1, '\0'));
@@ -149,16 +138,16 @@ TEST_P(StringComparison, OrdersByUnsignedCodesThenLength) {
     EXPECT_EQ(screen::compareStrings(screen::constantString(c.left), screen::constantString(c.right)), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringComparison,
-    ::testing::Values(CompareCase{"EmptyEqualsEmpty", "", "", screen::Ordering::equal},
-                      CompareCase{"KeyIsNotEmpty", "a", "", screen::Ordering::greater},
-                      CompareCase{"ExtendedKeyIsNotEmpty", std::string("\0;", 2), "", screen::Ordering::greater},
-                      CompareCase{"ShorterIsLesser", "ab", "abc", screen::Ordering::less},
-                      CompareCase{"CodesAreUnsigned", "\xFF", "a", screen::Ordering::greater},
-                      CompareCase{"FirstDifferenceDecides", "b", "az", screen::Ordering::greater},
-                      CompareCase{"SameTextIsEqual", "key", "key", screen::Ordering::equal}),
-    caseName<CompareCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, StringComparison,
+                         ::testing::Values(CompareCase{"EmptyEqualsEmpty", "", "", screen::Ordering::equal},
+                                           CompareCase{"KeyIsNotEmpty", "a", "", screen::Ordering::greater},
+                                           CompareCase{"ExtendedKeyIsNotEmpty", std::string("\0;", 2), "",
+                                                       screen::Ordering::greater},
+                                           CompareCase{"ShorterIsLesser", "ab", "abc", screen::Ordering::less},
+                                           CompareCase{"CodesAreUnsigned", "\xFF", "a", screen::Ordering::greater},
+                                           CompareCase{"FirstDifferenceDecides", "b", "az", screen::Ordering::greater},
+                                           CompareCase{"SameTextIsEqual", "key", "key", screen::Ordering::equal}),
+                         caseName<CompareCase>);
 
 TEST(StringTemporaries, ComparisonReleasesItsTemporaryOperands) {
     freshRun();

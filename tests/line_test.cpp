@@ -127,7 +127,6 @@ protected:
         EXPECT_EQ(screen->pictureChanged, changedBefore);
         freshRun();
     }
-
 };
 
 // --- Solid lines in the drawing program's form ---------------------------------------------------
@@ -156,17 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, SolidLine,
     ::testing::Values(
         // The common midpoint rule would set (1, 0) and (5, 1) instead of (1, 1) and (5, 2).
-        SolidCase{"NinePixelFlat", {0, 0}, {8, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 2}}},
+        SolidCase{
+            "NinePixelFlat", {0, 0}, {8, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 2}}},
         SolidCase{"RowChangesAfterFirstPixel", {0, 0}, {4, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
         SolidCase{"DrawnFromTheLeftEnd",
                   {10, 0},
                   {0, 3},
                   {{0, 3}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 1}, {6, 1}, {7, 1}, {8, 0}, {9, 0}, {10, 0}}},
-        SolidCase{"NinePixelSteep", {0, 0}, {2, 8}, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}}},
-        SolidCase{"NinePixelSteepUpwards", {0, 8}, {2, 0}, {{0, 8}, {1, 7}, {1, 6}, {1, 5}, {1, 4}, {2, 3}, {2, 2}, {2, 1}, {2, 0}}},
+        SolidCase{
+            "NinePixelSteep", {0, 0}, {2, 8}, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}}},
+        SolidCase{"NinePixelSteepUpwards",
+                  {0, 8},
+                  {2, 0},
+                  {{0, 8}, {1, 7}, {1, 6}, {1, 5}, {1, 4}, {2, 3}, {2, 2}, {2, 1}, {2, 0}}},
         SolidCase{"ExactDiagonal", {0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-        SolidCase{"OnePixel", {5, 5}, {5, 5}, {{5, 5}}},
-        SolidCase{"OneColumn", {7, 3}, {7, 0}, column(7, 0, 3)},
+        SolidCase{"OnePixel", {5, 5}, {5, 5}, {{5, 5}}}, SolidCase{"OneColumn", {7, 3}, {7, 0}, column(7, 0, 3)},
         SolidCase{"ClippedRow", {-10, 5}, {10, 5}, row(5, 0, 10)},
         // The unclipped line would have had (0, 1) in column 0.
         SolidCase{"ClippedAtTheLeftEdge", {-1, 0}, {3, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}}},
@@ -199,18 +202,19 @@ TEST_P(ClipLine, ClippedEndPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClipLine,
-    ::testing::Values(ClipCase{"Inside", {1, 2}, {3, 4}, std::pair{Pixel{1, 2}, Pixel{3, 4}}},
-                      ClipCase{"LeftEdgeQuarterRoundsDown", {-1, 0}, {3, 1}, std::pair{Pixel{0, 0}, Pixel{3, 1}}},
-                      ClipCase{"FromFarLeft", {-100, 0}, {100, 50}, std::pair{Pixel{0, 25}, Pixel{100, 50}}},
-                      ClipCase{"TopToBottom", {0, -50}, {639, 529}, std::pair{Pixel{55, 0}, Pixel{584, 479}}},
-                      ClipCase{"HalfRoundsUpAwayFromZero", {-1, 10}, {1, 11}, std::pair{Pixel{0, 11}, Pixel{1, 11}}},
-                      ClipCase{"HalfRoundsDownAwayFromZero", {-1, 10}, {1, 9}, std::pair{Pixel{0, 9}, Pixel{1, 9}}},
-                      ClipCase{"BothEndsOutsideAcross", {-50, 240}, {700, 240}, std::pair{Pixel{0, 240}, Pixel{639, 240}}},
-                      ClipCase{"ThroughTheCorner", {-10, -10}, {10, 10}, std::pair{Pixel{0, 0}, Pixel{10, 10}}},
-                      ClipCase{"ExtremeDiagonal", {-32768, -32768}, {32767, 32767}, std::pair{Pixel{0, 0}, Pixel{479, 479}}},
-                      ClipCase{"PassesOutsideTheCorner", {-10, 5}, {5, -10}, std::nullopt},
-                      ClipCase{"WhollyRight", {700, 10}, {800, 20}, std::nullopt},
-                      ClipCase{"WhollyAbove", {-5, -1}, {700, -1}, std::nullopt}),
+    ::testing::Values(
+        ClipCase{"Inside", {1, 2}, {3, 4}, std::pair{Pixel{1, 2}, Pixel{3, 4}}},
+        ClipCase{"LeftEdgeQuarterRoundsDown", {-1, 0}, {3, 1}, std::pair{Pixel{0, 0}, Pixel{3, 1}}},
+        ClipCase{"FromFarLeft", {-100, 0}, {100, 50}, std::pair{Pixel{0, 25}, Pixel{100, 50}}},
+        ClipCase{"TopToBottom", {0, -50}, {639, 529}, std::pair{Pixel{55, 0}, Pixel{584, 479}}},
+        ClipCase{"HalfRoundsUpAwayFromZero", {-1, 10}, {1, 11}, std::pair{Pixel{0, 11}, Pixel{1, 11}}},
+        ClipCase{"HalfRoundsDownAwayFromZero", {-1, 10}, {1, 9}, std::pair{Pixel{0, 9}, Pixel{1, 9}}},
+        ClipCase{"BothEndsOutsideAcross", {-50, 240}, {700, 240}, std::pair{Pixel{0, 240}, Pixel{639, 240}}},
+        ClipCase{"ThroughTheCorner", {-10, -10}, {10, 10}, std::pair{Pixel{0, 0}, Pixel{10, 10}}},
+        ClipCase{"ExtremeDiagonal", {-32768, -32768}, {32767, 32767}, std::pair{Pixel{0, 0}, Pixel{479, 479}}},
+        ClipCase{"PassesOutsideTheCorner", {-10, 5}, {5, -10}, std::nullopt},
+        ClipCase{"WhollyRight", {700, 10}, {800, 20}, std::nullopt},
+        ClipCase{"WhollyAbove", {-5, -1}, {700, -1}, std::nullopt}),
     caseName<ClipCase>);
 
 struct OverflowCase {
@@ -228,16 +232,15 @@ TEST_P(ClipOverflow, FailsWithOverflowAndDrawsNothing) {
                               "Overflow");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClipOverflow,
-    ::testing::Values(
-        // n = -32768 over b = 1: 16 significant bits against 1.
-        OverflowCase{"FirstQuotientTooWide", {-1, 32767}, {0, -1}},
-        // n = 31000 over b = 32000 passes; 2·r·a = 1.24e9 over 32000 has 31 bits against 15.
-        OverflowCase{"SecondQuotientTooWide", {-20000, -15000}, {12000, 16000}},
-        // True differences beyond 16 bits are judged by the same rule: 40000 over 1.
-        OverflowCase{"DifferenceBeyondSixteenBits", {-1, -20000}, {0, 20000}}),
-    caseName<OverflowCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ClipOverflow,
+                         ::testing::Values(
+                             // n = -32768 over b = 1: 16 significant bits against 1.
+                             OverflowCase{"FirstQuotientTooWide", {-1, 32767}, {0, -1}},
+                             // n = 31000 over b = 32000 passes; 2·r·a = 1.24e9 over 32000 has 31 bits against 15.
+                             OverflowCase{"SecondQuotientTooWide", {-20000, -15000}, {12000, 16000}},
+                             // True differences beyond 16 bits are judged by the same rule: 40000 over 1.
+                             OverflowCase{"DifferenceBeyondSixteenBits", {-1, -20000}, {0, 20000}}),
+                         caseName<OverflowCase>);
 
 // --- Single end points ----------------------------------------------------------------------------
 
@@ -288,12 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         CoordinateCase{"Column161", 161.0F, 161}, CoordinateCase{"PlusHalf", 0.5F, 0},
         CoordinateCase{"MinusHalf", -0.5F, 0}, CoordinateCase{"MinusOneAndAHalf", -1.5F, -2},
         CoordinateCase{"FortyThousandWraps", 40000.0F, -25536}, CoordinateCase{"HalfBelow32768Wraps", 32767.5F, -32768},
-        CoordinateCase{"HalfBelow65536Wraps", 65535.5F, 0},
-        CoordinateCase{"LargestBelow2To31", 2147483520.0F, -128},
+        CoordinateCase{"HalfBelow65536Wraps", 65535.5F, 0}, CoordinateCase{"LargestBelow2To31", 2147483520.0F, -128},
         CoordinateCase{"Lowest", -2147483648.0F, 0}, CoordinateCase{"TwoTo31", 2147483648.0F, std::nullopt},
         CoordinateCase{"BelowLowest", -2147483904.0F, std::nullopt},
         CoordinateCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
-        CoordinateCase{"PlusInfinity", infinity, std::nullopt}, CoordinateCase{"MinusInfinity", -infinity, std::nullopt}),
+        CoordinateCase{"PlusInfinity", infinity, std::nullopt},
+        CoordinateCase{"MinusInfinity", -infinity, std::nullopt}),
     caseName<CoordinateCase>);
 
 TEST_F(Lines, SingleEndPointsAreRoundedBeforeStepping) {
@@ -326,13 +329,14 @@ TEST_P(LastPoint, IsTheConvertedSecondEndPointNeverAClippedOne) {
     EXPECT_EQ(screen->lastPoint, GetParam().lastPoint);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LastPoint,
-    ::testing::Values(LastPointCase{"NothingOnTheScreen", at(700, 10), at(800, 20), point(800, 20)},
-                      LastPointCase{"SecondClipped", at(0, 0), at(1000, 10), point(1000, 10)},
-                      LastPointCase{"FirstClipped", at(1000, 10), at(0, 0), point(0, 0)},
-                      LastPointCase{"SinglesConverted", at(0, 0), LinePoint::singles(159.5F, 40000.0F), point(160, -25536)}),
-    caseName<LastPointCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, LastPoint,
+                         ::testing::Values(LastPointCase{"NothingOnTheScreen", at(700, 10), at(800, 20),
+                                                         point(800, 20)},
+                                           LastPointCase{"SecondClipped", at(0, 0), at(1000, 10), point(1000, 10)},
+                                           LastPointCase{"FirstClipped", at(1000, 10), at(0, 0), point(0, 0)},
+                                           LastPointCase{"SinglesConverted", at(0, 0),
+                                                         LinePoint::singles(159.5F, 40000.0F), point(160, -25536)}),
+                         caseName<LastPointCase>);
 
 TEST_F(Lines, NothingOnTheScreenLeavesThePictureUnchanged) {
     draw(at(700, 10), at(800, 20));
@@ -360,9 +364,10 @@ TEST_P(LineColor, ExplicitColourIsCutToEightBitsAndAtMostFifteen) {
 INSTANTIATE_TEST_SUITE_P(Cases, LineColor,
                          ::testing::Values(ColorCase{"CurrentColour", -1, 7}, ColorCase{"Explicit", 3, 3},
                                            ColorCase{"Black", 0, 0}, ColorCase{"Fifteen", 15, 15},
-                                           ColorCase{"SixteenDrawnAsFifteen", 16, 15}, ColorCase{"LowByteKept", 0x103, 3},
-                                           ColorCase{"LowByteZero", 0x100, 0}, ColorCase{"LowByteAboveFifteen", 0x1FF, 15},
-                                           ColorCase{"MinusTwo", -2, 15}, ColorCase{"MinusTwoFiftySix", -256, 0}),
+                                           ColorCase{"SixteenDrawnAsFifteen", 16, 15},
+                                           ColorCase{"LowByteKept", 0x103, 3}, ColorCase{"LowByteZero", 0x100, 0},
+                                           ColorCase{"LowByteAboveFifteen", 0x1FF, 15}, ColorCase{"MinusTwo", -2, 15},
+                                           ColorCase{"MinusTwoFiftySix", -256, 0}),
                          caseName<ColorCase>);
 
 struct PatternCase {
@@ -385,15 +390,16 @@ TEST_P(LinePattern, BitFifteenFirstRotatingLeftClearBitsKeepTheColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinePattern,
-    ::testing::Values(PatternCase{"EveryOther", 0xAAAA, {0, 0}, {7, 0}, {{0, 0}, {2, 0}, {4, 0}, {6, 0}}},
-                      PatternCase{"OnePerSixteen", 0x8000, {0, 0}, {40, 0}, {{0, 0}, {16, 0}, {32, 0}}},
-                      PatternCase{"DrawnFromTheLeftEnd", 0x8000, {40, 0}, {0, 0}, {{0, 0}, {16, 0}, {32, 0}}},
-                      PatternCase{"LowBitComesLast", 0xC001, {0, 0}, {17, 0}, {{0, 0}, {1, 0}, {15, 0}, {16, 0}, {17, 0}}},
-                      PatternCase{"SteepLineInStepOrder", 0xAAAA, {0, 0}, {2, 8}, {{0, 0}, {1, 2}, {1, 4}, {2, 6}, {2, 8}}},
-                      PatternCase{"StartsAtTheFirstOnScreenPixel", 0x8000, {-5, 0}, {20, 0}, {{0, 0}, {16, 0}}},
-                      PatternCase{"SixteenBitsOnly", 0x18000, {0, 0}, {16, 0}, {{0, 0}, {16, 0}}},
-                      PatternCase{"EmptyPatternSetsNothing", 0, {0, 0}, {40, 0}, {}},
-                      PatternCase{"ClearBitOnAOnePixelLine", 0x7FFF, {4, 4}, {4, 4}, {}}),
+    ::testing::Values(
+        PatternCase{"EveryOther", 0xAAAA, {0, 0}, {7, 0}, {{0, 0}, {2, 0}, {4, 0}, {6, 0}}},
+        PatternCase{"OnePerSixteen", 0x8000, {0, 0}, {40, 0}, {{0, 0}, {16, 0}, {32, 0}}},
+        PatternCase{"DrawnFromTheLeftEnd", 0x8000, {40, 0}, {0, 0}, {{0, 0}, {16, 0}, {32, 0}}},
+        PatternCase{"LowBitComesLast", 0xC001, {0, 0}, {17, 0}, {{0, 0}, {1, 0}, {15, 0}, {16, 0}, {17, 0}}},
+        PatternCase{"SteepLineInStepOrder", 0xAAAA, {0, 0}, {2, 8}, {{0, 0}, {1, 2}, {1, 4}, {2, 6}, {2, 8}}},
+        PatternCase{"StartsAtTheFirstOnScreenPixel", 0x8000, {-5, 0}, {20, 0}, {{0, 0}, {16, 0}}},
+        PatternCase{"SixteenBitsOnly", 0x18000, {0, 0}, {16, 0}, {{0, 0}, {16, 0}}},
+        PatternCase{"EmptyPatternSetsNothing", 0, {0, 0}, {40, 0}, {}},
+        PatternCase{"ClearBitOnAOnePixelLine", 0x7FFF, {4, 4}, {4, 4}, {}}),
     caseName<PatternCase>);
 
 struct RectangleCase {
@@ -423,17 +429,27 @@ PixelList filled(int left, int top, int right, int bottom) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rectangle,
     ::testing::Values(
-        RectangleCase{"Outline", 1, -1, {10, 10}, {20, 15},
+        RectangleCase{"Outline",
+                      1,
+                      -1,
+                      {10, 10},
+                      {20, 15},
                       joined({row(10, 10, 20), row(15, 10, 20), column(10, 10, 15), column(20, 10, 15)})},
-        RectangleCase{"OutlineCornersGivenTheOtherWay", 1, -1, {20, 15}, {10, 10},
+        RectangleCase{"OutlineCornersGivenTheOtherWay",
+                      1,
+                      -1,
+                      {20, 15},
+                      {10, 10},
                       joined({row(10, 10, 20), row(15, 10, 20), column(10, 10, 15), column(20, 10, 15)})},
-        RectangleCase{"OutlinePartlyOffTheScreen", 1, -1, {-5, -5}, {10, 10}, joined({row(10, 0, 10), column(10, 0, 10)})},
+        RectangleCase{
+            "OutlinePartlyOffTheScreen", 1, -1, {-5, -5}, {10, 10}, joined({row(10, 0, 10), column(10, 0, 10)})},
         // Pixel k of the walk (top, right side downwards, bottom from the left, left side
         // upwards) takes bit 15 - k: 8421 sets k = 0, 5, 10 and 15.
         RectangleCase{"OutlinePatternRunsOnAcrossEdges", 1, 0x8421, {0, 0}, {3, 3}, {{0, 0}, {3, 1}, {2, 3}}},
         RectangleCase{"OutlineWhollyOffTheScreen", 1, -1, {700, 0}, {800, 10}, {}},
         // Edges parallel to the axes never overflow, however far apart their ends lie.
-        RectangleCase{"OutlineWithExtremeCorners", 1, -1, {-32768, 0}, {32767, 479}, joined({row(0, 0, 639), row(479, 0, 639)})},
+        RectangleCase{
+            "OutlineWithExtremeCorners", 1, -1, {-32768, 0}, {32767, 479}, joined({row(0, 0, 639), row(479, 0, 639)})},
         RectangleCase{"Filled", 2, -1, {12, 11}, {10, 10}, filled(10, 10, 12, 11)},
         RectangleCase{"FilledIgnoresThePattern", 2, 0, {10, 10}, {12, 11}, filled(10, 10, 12, 11)},
         RectangleCase{"FilledPartlyOffTheScreen", 2, -1, {-5, 470}, {3, 500}, filled(0, 470, 3, 479)},
@@ -502,7 +518,8 @@ protected:
     std::pair<Pixel, Pixel> onScreenLine() {
         const Pixel a{uniform(0, 639), uniform(0, 479)};
         const int reach = uniform(0, 3) == 0 ? 640 : 12;
-        const Pixel b{std::clamp(a.first + uniform(-reach, reach), 0, 639), std::clamp(a.second + uniform(-reach, reach), 0, 479)};
+        const Pixel b{std::clamp(a.first + uniform(-reach, reach), 0, 639),
+                      std::clamp(a.second + uniform(-reach, reach), 0, 479)};
         return {a, b};
     }
     // Both end points within `margin` pixels of the screen rectangle.
@@ -517,8 +534,7 @@ TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
         drawPixels(a, b);
         Picture expected = testing_support::blankPicture();
         testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
-        ASSERT_TRUE(shows(expected, "closed-form"))
-            << lineName(a.first, a.second, b.first, b.second);
+        ASSERT_TRUE(shows(expected, "closed-form")) << lineName(a.first, a.second, b.first, b.second);
     }
 }
 
@@ -552,8 +568,7 @@ TEST_F(LineProperties, BothOrdersSetOnePixelSet) {
         const Picture forward = picture();
         clear();
         drawPixels(b, a);
-        ASSERT_TRUE(shows(forward, "reversed"))
-            << lineName(a.first, a.second, b.first, b.second);
+        ASSERT_TRUE(shows(forward, "reversed")) << lineName(a.first, a.second, b.first, b.second);
     }
 }
 
@@ -587,15 +602,15 @@ TEST_F(LineProperties, ExtremeIntegerEndPointsDrawByTheRuleOrFailCleanly) {
                     if (error) {
                         ++failures;
                         ASSERT_EQ(*error, runtime::overflow) << name();
-                        ASSERT_TRUE(headless::scriptedRun().output.starts_with("\r\nOverflow in module KESTREL4")) << name();
+                        ASSERT_TRUE(headless::scriptedRun().output.starts_with("\r\nOverflow in module KESTREL4"))
+                            << name();
                         ASSERT_TRUE(shows(blank, "failed")) << name();
                         ASSERT_EQ(screen->lastPoint, point(1, 2)) << name();
                         continue;
                     }
                     ++drawn;
                     ASSERT_EQ(screen->lastPoint, point(x2, y2)) << name();
-                    ASSERT_TRUE(shows(referencePicture({x1, y1}, {x2, y2}, lineColor), "extreme"))
-                        << name();
+                    ASSERT_TRUE(shows(referencePicture({x1, y1}, {x2, y2}, lineColor), "extreme")) << name();
                     clear();
                 }
     // Both outcomes occur among these: the sweep exercised the overflow rule and the drawing.
@@ -604,8 +619,22 @@ TEST_F(LineProperties, ExtremeIntegerEndPointsDrawByTheRuleOrFailCleanly) {
 }
 
 TEST_F(LineProperties, BadSingleEndPointsConvertByTheRuleOrFailCleanly) {
-    const float values[] = {std::numeric_limits<float>::quiet_NaN(), infinity, -infinity, 3e9F, -3e9F, 2147483648.0F,
-                            -2147483648.0F, 1e38F, 40000.0F, 65535.5F, -0.0F, 0.5F, 319.5F, 639.5F, 479.5F, 32767.5F};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                            infinity,
+                            -infinity,
+                            3e9F,
+                            -3e9F,
+                            2147483648.0F,
+                            -2147483648.0F,
+                            1e38F,
+                            40000.0F,
+                            65535.5F,
+                            -0.0F,
+                            0.5F,
+                            319.5F,
+                            639.5F,
+                            479.5F,
+                            32767.5F};
     const Picture blank = testing_support::blankPicture();
     for (const float x1 : values)
         for (const float y1 : values)
@@ -632,8 +661,7 @@ TEST_F(LineProperties, BadSingleEndPointsConvertByTheRuleOrFailCleanly) {
                     }
                     ASSERT_TRUE(cx1 && cy1 && cx2 && cy2) << name();
                     ASSERT_EQ(screen->lastPoint, point(*cx2, *cy2)) << name();
-                    ASSERT_TRUE(shows(referencePicture({*cx1, *cy1}, {*cx2, *cy2}, lineColor), "single"))
-                        << name();
+                    ASSERT_TRUE(shows(referencePicture({*cx1, *cy1}, {*cx2, *cy2}, lineColor), "single")) << name();
                     clear();
                 }
 }

@@ -20,16 +20,13 @@ namespace {
 
 using testing_support::caseName;
 
-
 using numeric::Number;
 using numeric::Single;
 using testing_support::freshRun;
 using testing_support::runEndOf;
 
 // The colour rule of the drawing program: floor(r × m) + base, as an integer.
-int colorOf(Single r, int m, int base) {
-    return numeric::toInteger(numeric::floorOf(Number{r} * m) + base);
-}
+int colorOf(Single r, int m, int base) { return numeric::toInteger(numeric::floorOf(Number{r} * m) + base); }
 
 class Numeric : public ::testing::Test {
 protected:
@@ -40,7 +37,8 @@ protected:
     // The error a call ended the run with, after checking the report names it.
     static std::optional<std::uint16_t> errorOf(auto&& action, std::string_view message) {
         const std::optional<std::uint16_t> error = runEndOf(action);
-        EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\n" + std::string(message) + " in module KESTREL4 at address "))
+        EXPECT_TRUE(headless::scriptedRun().output.starts_with("\r\n" + std::string(message) +
+                                                               " in module KESTREL4 at address "))
             << headless::scriptedRun().output;
         return error;
     }
@@ -56,11 +54,11 @@ struct Draw {
 };
 
 const Draw firstDraws[] = {
-    {1, 0xB49EC3, 0.705547511577606201171875, 11, 3, 5},  {2, 0x888E7A, 0.53342401981353759765625, 9, 2, 4},
-    {3, 0x945B55, 0.579518616199493408203125, 9, 2, 4},   {4, 0x4A20C4, 0.2895624637603759765625, 5, 1, 3},
-    {5, 0x4D4C77, 0.301948010921478271484375, 5, 1, 3},   {6, 0xC6555E, 0.77474009990692138671875, 12, 3, 5},
+    {1, 0xB49EC3, 0.705547511577606201171875, 11, 3, 5}, {2, 0x888E7A, 0.53342401981353759765625, 9, 2, 4},
+    {3, 0x945B55, 0.579518616199493408203125, 9, 2, 4},  {4, 0x4A20C4, 0.2895624637603759765625, 5, 1, 3},
+    {5, 0x4D4C77, 0.301948010921478271484375, 5, 1, 3},  {6, 0xC6555E, 0.77474009990692138671875, 12, 3, 5},
     {7, 0x0396A9, 0.014017641544342041015625, 1, 1, 3},  {8, 0xC2BEC8, 0.760723590850830078125, 12, 3, 5},
-    {9, 0xD0826B, 0.814490020275115966796875, 13, 3, 5},  {10, 0xB58382, 0.70903789997100830078125, 11, 3, 5},
+    {9, 0xD0826B, 0.814490020275115966796875, 13, 3, 5}, {10, 0xB58382, 0.70903789997100830078125, 11, 3, 5},
     {11, 0x0B9C3D, 0.045352756977081298828125, 1, 1, 3}, {12, 0x69FE0C, 0.4140326976776123046875, 7, 2, 4},
 };
 
@@ -79,8 +77,7 @@ TEST_P(FirstDraws, StateValueAndTheThreeColourRules) {
     EXPECT_EQ(colorOf(r, 3, 3), draw.sweepColor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, FirstDraws, ::testing::ValuesIn(firstDraws),
-                         drawName);
+INSTANTIATE_TEST_SUITE_P(Run, FirstDraws, ::testing::ValuesIn(firstDraws), drawName);
 
 // --- One whole period -------------------------------------------------------------------------
 
@@ -201,17 +198,16 @@ TEST_P(RandomArgument, BitPatternChoosesTheRequest) {
     EXPECT_EQ(double{r}, expected / 16777216.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RandomArgument,
-    ::testing::Values(ArgumentCase{"PositiveZero", 0x00000000, ArgumentCase::repeat},
-                      ArgumentCase{"LargestTinyPositive", 0x0000FFFF, ArgumentCase::repeat},
-                      ArgumentCase{"Just2ToMinus133", 0x00010000, ArgumentCase::next},
-                      ArgumentCase{"One", 0x3F800000, ArgumentCase::next},
-                      ArgumentCase{"PositiveNaN", 0x7FC00000, ArgumentCase::next},
-                      ArgumentCase{"NegativeZero", 0x80000000, ArgumentCase::reseed},
-                      ArgumentCase{"MinusOne", 0xBF800000, ArgumentCase::reseed},
-                      ArgumentCase{"NegativeTiny", 0x80000001, ArgumentCase::reseed}),
-    caseName<ArgumentCase>);
+INSTANTIATE_TEST_SUITE_P(Requests, RandomArgument,
+                         ::testing::Values(ArgumentCase{"PositiveZero", 0x00000000, ArgumentCase::repeat},
+                                           ArgumentCase{"LargestTinyPositive", 0x0000FFFF, ArgumentCase::repeat},
+                                           ArgumentCase{"Just2ToMinus133", 0x00010000, ArgumentCase::next},
+                                           ArgumentCase{"One", 0x3F800000, ArgumentCase::next},
+                                           ArgumentCase{"PositiveNaN", 0x7FC00000, ArgumentCase::next},
+                                           ArgumentCase{"NegativeZero", 0x80000000, ArgumentCase::reseed},
+                                           ArgumentCase{"MinusOne", 0xBF800000, ArgumentCase::reseed},
+                                           ArgumentCase{"NegativeTiny", 0x80000001, ArgumentCase::reseed}),
+                         caseName<ArgumentCase>);
 
 // --- Conversions --------------------------------------------------------------------------------
 
@@ -237,23 +233,18 @@ TEST_P(ToIntegerCase, RoundsHalvesToEvenWithinSixteenBits) {
 constexpr Number infinity = std::numeric_limits<Number>::infinity();
 constexpr Number notANumber = std::numeric_limits<Number>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(Cases, ToIntegerCase,
-                         ::testing::Values(ConversionCase{"TwoAndAHalf", 2.5, 2, false},
-                                           ConversionCase{"ThreeAndAHalf", 3.5, 4, false},
-                                           ConversionCase{"MinusTwoAndAHalf", -2.5, -2, false},
-                                           ConversionCase{"MinusHalf", -0.5, 0, false},
-                                           ConversionCase{"JustAboveHalf", 0.5000001, 1, false},
-                                           ConversionCase{"JustBelowHalf", 1.4999999, 1, false},
-                                           ConversionCase{"LowestHalfRoundsToEven", -32768.5, -32768, false},
-                                           ConversionCase{"Highest", 32767.4999, 32767, false},
-                                           ConversionCase{"HighestHalfRoundsOut", 32767.5, 0, true},
-                                           ConversionCase{"BelowLowest", -32769.0, 0, true},
-                                           ConversionCase{"JustBelowLowestHalf", -32768.5001, 0, true},
-                                           ConversionCase{"Huge", 1e30, 0, true},
-                                           ConversionCase{"NotANumber", notANumber, 0, true},
-                                           ConversionCase{"PlusInfinity", infinity, 0, true},
-                                           ConversionCase{"MinusInfinity", -infinity, 0, true}),
-                         caseName<ConversionCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToIntegerCase,
+    ::testing::Values(
+        ConversionCase{"TwoAndAHalf", 2.5, 2, false}, ConversionCase{"ThreeAndAHalf", 3.5, 4, false},
+        ConversionCase{"MinusTwoAndAHalf", -2.5, -2, false}, ConversionCase{"MinusHalf", -0.5, 0, false},
+        ConversionCase{"JustAboveHalf", 0.5000001, 1, false}, ConversionCase{"JustBelowHalf", 1.4999999, 1, false},
+        ConversionCase{"LowestHalfRoundsToEven", -32768.5, -32768, false},
+        ConversionCase{"Highest", 32767.4999, 32767, false}, ConversionCase{"HighestHalfRoundsOut", 32767.5, 0, true},
+        ConversionCase{"BelowLowest", -32769.0, 0, true}, ConversionCase{"JustBelowLowestHalf", -32768.5001, 0, true},
+        ConversionCase{"Huge", 1e30, 0, true}, ConversionCase{"NotANumber", notANumber, 0, true},
+        ConversionCase{"PlusInfinity", infinity, 0, true}, ConversionCase{"MinusInfinity", -infinity, 0, true}),
+    caseName<ConversionCase>);
 
 class ToLongIntegerCase : public Numeric, public ::testing::WithParamInterface<ConversionCase> {};
 
@@ -293,7 +284,8 @@ TEST_F(Numeric, SingleConversionAgreesWithTheGeneralOne) {
     for (int n = 0; n < 1'000'000; ++n) {
         const auto sign = static_cast<std::uint32_t>(random()) & 0x8000'0000U;
         const std::uint32_t exponent = std::uniform_int_distribution<std::uint32_t>(0, 127 + 33)(random);
-        values.push_back(std::bit_cast<Single>(sign | exponent << 23 | (static_cast<std::uint32_t>(random()) & 0x7FFFFF)));
+        values.push_back(
+            std::bit_cast<Single>(sign | exponent << 23 | (static_cast<std::uint32_t>(random()) & 0x7FFFFF)));
     }
     for (const Single value : values) {
         freshRun();
@@ -389,21 +381,17 @@ struct No87Case {
 
 class No87 : public ::testing::TestWithParam<No87Case> {};
 
-TEST_P(No87, TextOfTheFirstExactEntry) {
-    EXPECT_EQ(numeric::no87Text(GetParam().environment), GetParam().text);
-}
+TEST_P(No87, TextOfTheFirstExactEntry) { EXPECT_EQ(numeric::no87Text(GetParam().environment), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, No87,
-    ::testing::Values(No87Case{"LeadingBlanksSkippedTrailingKept", {"PATH=/bin", "NO87=  use software  "}, "use software  "},
-                      No87Case{"EmptyValue", {"NO87="}, std::nullopt},
-                      No87Case{"OnlyBlanks", {"NO87=   "}, std::nullopt},
-                      No87Case{"TabIsNotABlank", {"NO87=\tx"}, "\tx"},
-                      No87Case{"LowerCaseNotRecognised", {"no87=yes"}, std::nullopt},
-                      No87Case{"LongerNameNotRecognised", {"NO87X=yes", "NO87"}, std::nullopt},
-                      No87Case{"FirstEntryDecides", {"NO87=", "NO87=second"}, std::nullopt},
-                      No87Case{"FirstOfTwoWithValues", {"NO87=one", "NO87=two"}, "one"},
-                      No87Case{"NoEntries", {}, std::nullopt}),
+    ::testing::Values(
+        No87Case{"LeadingBlanksSkippedTrailingKept", {"PATH=/bin", "NO87=  use software  "}, "use software  "},
+        No87Case{"EmptyValue", {"NO87="}, std::nullopt}, No87Case{"OnlyBlanks", {"NO87=   "}, std::nullopt},
+        No87Case{"TabIsNotABlank", {"NO87=\tx"}, "\tx"}, No87Case{"LowerCaseNotRecognised", {"no87=yes"}, std::nullopt},
+        No87Case{"LongerNameNotRecognised", {"NO87X=yes", "NO87"}, std::nullopt},
+        No87Case{"FirstEntryDecides", {"NO87=", "NO87=second"}, std::nullopt},
+        No87Case{"FirstOfTwoWithValues", {"NO87=one", "NO87=two"}, "one"}, No87Case{"NoEntries", {}, std::nullopt}),
     caseName<No87Case>);
 
 }  // namespace

@@ -23,7 +23,8 @@ inline void drawReferenceText(Picture& picture, int row, int column, std::string
         const int top = (row - 1) * screen::cellHeight;
         for (int y = 0; y < screen::cellHeight; ++y)
             for (int x = 0; x < screen::cellWidth; ++x)
-                setReferencePixel(picture, left + x, top + y, (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? color : 0);
+                setReferencePixel(picture, left + x, top + y,
+                                  (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? color : 0);
     }
 }
 

@@ -37,7 +37,8 @@ Outcome runProgram(const std::string& input, const std::vector<std::string>& ext
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::vector<std::string> environment{"SDL_VIDEODRIVER=dummy"};
     for (char** entry = environ; *entry; ++entry)
-        if (std::string_view(*entry).substr(0, 5) != "NO87=" && std::string_view(*entry).substr(0, 16) != "SDL_VIDEODRIVER=")
+        if (std::string_view(*entry).substr(0, 5) != "NO87=" &&
+            std::string_view(*entry).substr(0, 16) != "SDL_VIDEODRIVER=")
             environment.emplace_back(*entry);
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
@@ -52,7 +53,8 @@ Outcome runProgram(const std::string& input, const std::vector<std::string>& ext
     close(out[1]);
     Outcome outcome;
     if (spawned != 0) return outcome;
-    if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return outcome;
+    if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        return outcome;
     close(in[1]);
     if (closeOutputEarly) close(out[0]);
 
@@ -96,18 +98,15 @@ TEST_P(RedirectedRun, WritesExactlyItsBytesAndEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RedirectedRun,
-    ::testing::Values(
-        RedirectedCase{"EmptyInputEndsAtTheFirstWait", "", {}, firstPrompt},
-        RedirectedCase{"OneByteEndsAtTheTrianglesFirstPoll", "x", {}, firstPrompt + firstErasure},
-        RedirectedCase{"SecondByteIsTheTrianglesKey", "xy", {}, firstPrompt + firstErasure},
-        RedirectedCase{"ByteZeroIsAKey", std::string(1, '\0'), {}, firstPrompt + firstErasure},
-        RedirectedCase{"No87TextComesFirst", "", {"NO87=  some text "}, no87Line + firstPrompt},
-        RedirectedCase{"No87WithoutValueWritesNothing", "", {"NO87="}, firstPrompt},
-        RedirectedCase{"No87InLowerCaseIsNotRecognised", "", {"no87=text"}, firstPrompt}),
+    ::testing::Values(RedirectedCase{"EmptyInputEndsAtTheFirstWait", "", {}, firstPrompt},
+                      RedirectedCase{"OneByteEndsAtTheTrianglesFirstPoll", "x", {}, firstPrompt + firstErasure},
+                      RedirectedCase{"SecondByteIsTheTrianglesKey", "xy", {}, firstPrompt + firstErasure},
+                      RedirectedCase{"ByteZeroIsAKey", std::string(1, '\0'), {}, firstPrompt + firstErasure},
+                      RedirectedCase{"No87TextComesFirst", "", {"NO87=  some text "}, no87Line + firstPrompt},
+                      RedirectedCase{"No87WithoutValueWritesNothing", "", {"NO87="}, firstPrompt},
+                      RedirectedCase{"No87InLowerCaseIsNotRecognised", "", {"no87=text"}, firstPrompt}),
     testing_support::caseName<RedirectedCase>);
 
-TEST(ClosedOutput, LosesTheTextAndEndsNormally) {
-    EXPECT_EQ(runProgram("x", {}, true).exitCode, 0);
-}
+TEST(ClosedOutput, LosesTheTextAndEndsNormally) { EXPECT_EQ(runProgram("x", {}, true).exitCode, 0); }
 
 }  // namespace

@@ -46,7 +46,8 @@ protected:
         return result;
     }
     int count(TraceEvent::Kind kind) const {
-        return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const TraceEvent& e) { return e.kind == kind; }));
+        return static_cast<int>(
+            std::count_if(trace.begin(), trace.end(), [&](const TraceEvent& e) { return e.kind == kind; }));
     }
     runtime::RunTrace trace;
 };
@@ -105,7 +106,9 @@ TEST_F(TracedRun, FullRunShowsEachPromptAndFigureExactly) {
     applyLines(expected, drawn, sweepStage);
     testing_support::drawReferenceText(expected, 16, 32, "HIT ANY KEY TO END", 14);
     EXPECT_TRUE(pictures::picturesEqual(expected, s.picturesAtWaits[2], "final-prompt"));
-    EXPECT_TRUE(pictures::picturesEqual(expected, Picture(screen::runScreen().pixels.begin(), screen::runScreen().pixels.end()), "final"));
+    EXPECT_TRUE(pictures::picturesEqual(expected,
+                                        Picture(screen::runScreen().pixels.begin(), screen::runScreen().pixels.end()),
+                                        "final"));
 }
 
 TEST_F(TracedRun, FullRunDrawsItsLinesInTheirColoursAndOrder) {
@@ -134,7 +137,8 @@ TEST_F(TracedRun, FullRunDrawsItsLinesInTheirColoursAndOrder) {
     const std::vector<int> firstTriangleColours{11, 9, 9, 5, 5, 12, 1, 12, 13};
     const std::vector<int> firstFanColours{14, 3, 1, 2, 1, 2};
     const std::vector<int> firstSweepColours{4, 5, 3, 4};
-    for (std::size_t i = 0; i < firstTriangleColours.size(); ++i) EXPECT_EQ(drawn[i].color, firstTriangleColours[i]) << i;
+    for (std::size_t i = 0; i < firstTriangleColours.size(); ++i)
+        EXPECT_EQ(drawn[i].color, firstTriangleColours[i]) << i;
     for (std::size_t i = 0; i < firstFanColours.size(); ++i)
         EXPECT_EQ(drawn[patternStage.firstLine + i].color, firstFanColours[i]) << i;
     for (std::size_t i = 0; i < firstSweepColours.size(); ++i)
@@ -229,7 +233,8 @@ TEST_F(StageRun, PatternStageRecursesAsTabled) {
     ASSERT_EQ(shape.linesPerDrawingInvocation.size(), 255U);
     EXPECT_EQ(shape.linesPerDrawingInvocation[0], 641);
     EXPECT_EQ(shape.linesPerDrawingInvocation[1], 321);
-    const int total = std::accumulate(shape.linesPerDrawingInvocation.begin(), shape.linesPerDrawingInvocation.end(), 0);
+    const int total =
+        std::accumulate(shape.linesPerDrawingInvocation.begin(), shape.linesPerDrawingInvocation.end(), 0);
     EXPECT_EQ(total, 5245);
     const std::vector<TraceEvent> drawn = lines();
     EXPECT_EQ(drawn.front().color, 14);  // the colour current when the stage begins
@@ -279,7 +284,8 @@ TEST_F(TracedRun, KeysPressedDuringThePatternStageEndTheRunAtTheFinalPrompt) {
     const auto& pixels = screen::runScreen().pixels;
     for (int x = 31 * 8; x < 49 * 8; ++x)
         for (int y = 15 * 16; y < 16 * 16; ++y)
-            ASSERT_EQ(pixels[static_cast<std::size_t>(y * 640 + x)], finalPrompt[static_cast<std::size_t>(y * 640 + x)]);
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * 640 + x)],
+                      finalPrompt[static_cast<std::size_t>(y * 640 + x)]);
 }
 
 TEST_F(TracedRun, DiscardedKeysNeverEndAWait) {

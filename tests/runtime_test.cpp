@@ -64,8 +64,9 @@ TEST_F(RunEnd, ErrorReportNamesTheFailingLineAndWaitsForAKeyOnTheConsole) {
     EXPECT_EQ(runEndOf([] { runtime::raiseRunTimeError(5); }), 5);
 
     const std::string& out = headless::scriptedRun().output;
-    const std::regex form("\r\nIllegal function call in module KESTREL4 at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n"
-                          "\r\nHit any key to return to system\r\n");
+    const std::regex form(
+        "\r\nIllegal function call in module KESTREL4 at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n"
+        "\r\nHit any key to return to system\r\n");
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(out, parts, form)) << out;
     const runtime::ReportLocation expected = runtime::locationOf(runtime::SourceLocation::current());

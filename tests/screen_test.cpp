@@ -99,8 +99,7 @@ TEST_F(ScreenServices, ClearScreenOptionTwoClearsOnlyTheTextWindow) {
     screen->cursorRow = 20;
     screen->cursorColumn = 40;
     screen::clearScreen(*screen, 2);
-    for (int y = 0; y < screen::height; ++y)
-        ASSERT_EQ(screen->pixel(123, y), y < 464 ? 0 : 7) << "row " << y;
+    for (int y = 0; y < screen::height; ++y) ASSERT_EQ(screen->pixel(123, y), y < 464 ? 0 : 7) << "row " << y;
     EXPECT_EQ(screen->lastPoint, (screen::PixelPoint{10, 10}));
     EXPECT_EQ(screen->cursorRow, 1);
     EXPECT_EQ(screen->cursorColumn, 1);

@@ -119,7 +119,8 @@ TEST_F(DummyWindow, ShowsThePictureThroughThePaletteAtAWholeScale) {
 TEST_F(DummyWindow, LowersAScaleThatDoesNotFitTheDesktopAndSaysSo) {
     testing::internal::CaptureStderr();
     open(optionsWith(2, std::nullopt, "."));  // the dummy desktop is 1024×768
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kestrel4: --scale 2 does not fit the desktop (1024x768): scale 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrel4: --scale 2 does not fit the desktop (1024x768): scale 1\n");
     Size size;
     SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
     EXPECT_EQ(size, (Size{640, 480}));

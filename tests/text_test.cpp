@@ -76,10 +76,8 @@ std::string lettering(int length) {
     return text;
 }
 
-
 class TextTest : public testing_support::GraphicsScreenTest {
 protected:
-
     void print(const std::string& text, TextEnding ending = TextEnding::none) {
         screen::printText(*screen, screen::constantString(text), ending);
     }
@@ -88,7 +86,6 @@ protected:
         screen->cursorColumn = static_cast<std::uint8_t>(cell.column);
     }
     Cell cursor() const { return {screen->cursorRow, screen->cursorColumn}; }
-
 };
 
 // --- The fit rule: where a string starts and where each of its characters lands. -------------

@@ -25,8 +25,8 @@ bool standardOutputIsTerminal();
 // One look at standard input, which never blocks: its next byte when one is there, its end, or
 // nothing yet. One byte per look: the bytes never polled stay in the input for its next reader.
 struct InputLook {
-    bool decided = false;               // false: no byte yet, and not the end (a slow writer)
-    std::optional<std::uint8_t> byte;   // when decided: the byte, or nothing at the end
+    bool decided = false;              // false: no byte yet, and not the end (a slow writer)
+    std::optional<std::uint8_t> byte;  // when decided: the byte, or nothing at the end
 };
 InputLook lookAtStandardInput();
 // Sleeps until standard input has a byte or its end, or a signal arrives.

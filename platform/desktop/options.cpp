@@ -14,8 +14,8 @@ struct OptionForm {
 };
 
 constexpr OptionForm knownOptions[] = {
-    {"--scale", true}, {"--fullscreen", false}, {"--pace", true},
-    {"--screenshot-dir", true}, {"--window-console", false}, {"--help", false}, {"--version", false},
+    {"--scale", true},           {"--fullscreen", false}, {"--pace", true},     {"--screenshot-dir", true},
+    {"--window-console", false}, {"--help", false},       {"--version", false},
 };
 
 CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }

@@ -13,10 +13,10 @@ inline constexpr int largestScale = 16;
 inline constexpr int fastestPace = 1'000'000;  // lines per second
 
 struct Options {
-    std::optional<int> scale;           // 1..largestScale; nothing: the largest that fits
-    bool fitScale = false;              // --scale fit: the picture fills the window at any size
+    std::optional<int> scale;  // 1..largestScale; nothing: the largest that fits
+    bool fitScale = false;     // --scale fit: the picture fills the window at any size
     bool fullscreen = false;
-    std::optional<int> linesPerSecond;  // 1..fastestPace; nothing: as fast as the machine allows
+    std::optional<int> linesPerSecond;               // 1..fastestPace; nothing: as fast as the machine allows
     std::optional<std::string> screenshotDirectory;  // nothing: the current directory
     bool windowConsole = false;  // the window is the console, whatever standard input and output are
     friend bool operator==(const Options&, const Options&) = default;

@@ -45,11 +45,12 @@ Size convertSize(Size size, Size from, Size to) {
 
 Placement placePicture(Size drawable, Scaling scaling) {
     const int whole = std::min(drawable.width / pictureSize.width, drawable.height / pictureSize.height);
-    const bool wholeKept = scaling == Scaling::whole || (scaling == Scaling::fullscreen && fillsTheHeight(whole, drawable.height));
+    const bool wholeKept = scaling == Scaling::whole ||
+                           (scaling == Scaling::fullscreen && fillsTheHeight(whole, drawable.height));
     if (whole >= 1 && wholeKept) return {centred(pictureTimes(whole), drawable), whole, false};
     const Size area = largestPictureShapeWithin(drawable);
-    const int multiple = std::max({1, ceilingOfQuotient(area.width, pictureSize.width),
-                                   ceilingOfQuotient(area.height, pictureSize.height)});
+    const int multiple = std::max(
+        {1, ceilingOfQuotient(area.width, pictureSize.width), ceilingOfQuotient(area.height, pictureSize.height)});
     return {centred(area, drawable), multiple, area != pictureTimes(multiple)};
 }
 

@@ -18,7 +18,7 @@ struct ScriptedRun {
     bool displayAvailable = true;
     std::optional<std::string> standardInput;  // nothing: standard input is the console
     bool standardOutputIsConsole = true;
-    std::deque<platform::KeyEvent> pendingKeys;             // waiting before the run starts
+    std::deque<platform::KeyEvent> pendingKeys;                // waiting before the run starts
     std::vector<std::vector<platform::KeyEvent>> keysAtWaits;  // batch k arrives at the k-th wait
     std::vector<std::string> environment;
     platform::HostVersion hostVersion{3, 30};
@@ -31,9 +31,9 @@ struct ScriptedRun {
     std::string output;                    // standard output, as bytes
     int polls = 0;                         // calls of takeKeyEvent
     int bells = 0;
-    int returnWaits = 0;                   // waits of the end-of-run prompt
+    int returnWaits = 0;  // waits of the end-of-run prompt
     bool displayOpen = false;
-    bool quitRequested = false;            // a wait came with no batch left: the run was told to end
+    bool quitRequested = false;  // a wait came with no batch left: the run was told to end
 
     // The platform's own bookkeeping.
     bool lastPollWasEmpty = false;

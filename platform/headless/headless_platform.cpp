@@ -29,9 +29,7 @@ bool openDisplay() {
     return current.displayOpen;
 }
 
-void closeDisplay() {
-    current.displayOpen = false;
-}
+void closeDisplay() { current.displayOpen = false; }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     ++current.polls;

@@ -203,16 +203,18 @@ bool givesNothingEver(PhysicalKey physical) {
 
 bool biosSuppressesRepeat(PhysicalKey physical, const Cell& usPair) {
     switch (physical) {
-    case Key::leftShift: case Key::rightShift:
-    case Key::leftCtrl: case Key::rightCtrl:
-    case Key::leftAlt: case Key::rightAlt:
-    case Key::numLock: case Key::scrollLock: case Key::capsLock:
-    case Key::insert:
-        return true;
-    case Key::keypad0:
-        return usPair && usPair->charCode != '0';
-    default:
-        return false;
+    case Key::leftShift:
+    case Key::rightShift:
+    case Key::leftCtrl:
+    case Key::rightCtrl:
+    case Key::leftAlt:
+    case Key::rightAlt:
+    case Key::numLock:
+    case Key::scrollLock:
+    case Key::capsLock:
+    case Key::insert: return true;
+    case Key::keypad0: return usPair && usPair->charCode != '0';
+    default: return false;
     }
 }
 

@@ -18,8 +18,11 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         bool wellFormed = length != 0 && at + length <= text.size();
         char32_t character = length == 1 ? lead : lead & (0x7Fu >> length);
         for (std::size_t next = 1; wellFormed && next < length; ++next) {
@@ -49,23 +52,19 @@ std::optional<platform::KeyEvent> usKeyboardPair(SDL_Scancode scancode, Uint16 m
 
 std::vector<SDL_Scancode> knownScancodes() {
     std::vector<SDL_Scancode> scancodes;
-    for (const pckeyboard::PhysicalKey key : pckeyboard::knownKeys()) scancodes.push_back(static_cast<SDL_Scancode>(key));
+    for (const pckeyboard::PhysicalKey key : pckeyboard::knownKeys())
+        scancodes.push_back(static_cast<SDL_Scancode>(key));
     return scancodes;
 }
 
 void KeyTranslator::feed(const SDL_Event& event, std::deque<platform::KeyEvent>& queue) {
     switch (event.type) {
-    case SDL_KEYDOWN:
-        pressKey(event.key, queue);
-        break;
-    case SDL_KEYUP:
-        completeWithoutText(queue);
-        break;
+    case SDL_KEYDOWN: pressKey(event.key, queue); break;
+    case SDL_KEYUP: completeWithoutText(queue); break;
     case SDL_TEXTINPUT:
         receiveText(std::string_view(event.text.text, strnlen(event.text.text, sizeof event.text.text)), queue);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -84,8 +83,9 @@ void KeyTranslator::pressKey(const SDL_KeyboardEvent& key, std::deque<platform::
     // With Ctrl or left Alt the key is a BIOS combination, whatever the layout types for it.
     const bool rightAltHeld = (modifiers & KMOD_RALT) != 0;
     const Cell usCharacter = usKeyboardPair(scancode, static_cast<Uint16>(modifiers & ~KMOD_RALT));
-    const bool layoutTypes = (modifiers & (KMOD_CTRL | KMOD_LALT)) == 0 && pckeyboard::typesCharacter(usCharacter) &&
-                             !(rightAltHeld && pckeyboard::isKeypadKey(physicalKeyOf(scancode)));  // right Alt + keypad: Alt-numpad
+    const bool layoutTypes =
+        (modifiers & (KMOD_CTRL | KMOD_LALT)) == 0 && pckeyboard::typesCharacter(usCharacter) &&
+        !(rightAltHeld && pckeyboard::isKeypadKey(physicalKeyOf(scancode)));  // right Alt + keypad: Alt-numpad
     if (!layoutTypes) {
         if (usPair) queue.push_back(*usPair);
         return;

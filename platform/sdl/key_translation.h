@@ -26,7 +26,7 @@ public:
 private:
     // A key that types a character; the layout's text, normally in the same pump, says which.
     struct KeyAwaitingText {
-        platform::KeyEvent usCharacter;            // its scan code goes with the layout's character
+        platform::KeyEvent usCharacter;  // its scan code goes with the layout's character
         bool rightAltHeld = false;
         std::optional<platform::KeyEvent> altPair;  // right Alt acting as plain Alt
         SDL_Keycode layoutKey = SDLK_UNKNOWN;       // the layout's unshifted character of the key

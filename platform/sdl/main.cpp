@@ -24,20 +24,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const desktop::CommandLine command = desktop::parseCommandLine(arguments);
     switch (command.action) {
-    case Action::showHelp:
-        print(stdout, desktop::usageText());
-        return 0;
-    case Action::showVersion:
-        print(stdout, desktop::versionText());
-        return 0;
-    case Action::refuse:
-        print(stderr, command.error + "\n" + desktop::usageText());
-        return wrongUsageExitCode;
-    case Action::run:
-        break;
+    case Action::showHelp: print(stdout, desktop::usageText()); return 0;
+    case Action::showVersion: print(stdout, desktop::versionText()); return 0;
+    case Action::refuse: print(stderr, command.error + "\n" + desktop::usageText()); return wrongUsageExitCode;
+    case Action::run: break;
     }
     if (command.options.screenshotDirectory) {
-        if (const std::optional<std::string> problem = desktop::screenshotDirectoryProblem(*command.options.screenshotDirectory)) {
+        if (const std::optional<std::string> problem =
+                desktop::screenshotDirectoryProblem(*command.options.screenshotDirectory)) {
             print(stderr, *problem + "\n");
             return wrongUsageExitCode;
         }

@@ -1,8 +1,8 @@
 // The contract of platform/platform.h for kestrel4: each call handed to the window or the terminal.
 #include "platform/sdl/sdl_platform.h"
 
-#include "platform/platform.h"
 #include "platform/desktop/console.h"
+#include "platform/platform.h"
 #include "platform/sdl/window.h"
 
 namespace sdlplatform {
@@ -50,9 +50,7 @@ std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bo
     return sdlplatform::takeStandardInputByte(pixels, pictureChanged);
 }
 
-void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
-    desktop::writeStandardOutput(bytes, count);
-}
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { desktop::writeStandardOutput(bytes, count); }
 
 void ringBell() {
     if (!desktop::ringTerminalBell()) sdlplatform::flashWindow();

@@ -59,9 +59,7 @@ bool takeHotkey(const SDL_KeyboardEvent& key) {
 
 void handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        state.open.quitRequested = true;
-        break;
+    case SDL_WINDOWEVENT_CLOSE: state.open.quitRequested = true; break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_MOVED:
@@ -71,8 +69,7 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
         markUnshown(state.open.windowUnshown);
         state.open.presentAgain = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -82,18 +79,13 @@ void handleEvent(const SDL_Event& event) {
     case SDL_QUIT:  // the last window closed
         opened.quitRequested = true;
         break;
-    case SDL_WINDOWEVENT:
-        handleWindowEvent(event.window);
-        break;
+    case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
     case SDL_KEYDOWN:
         if (!takeHotkey(event.key)) opened.translator.feed(event, opened.keys);
         break;
     case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-        opened.translator.feed(event, opened.keys);
-        break;
-    default:
-        break;
+    case SDL_TEXTINPUT: opened.translator.feed(event, opened.keys); break;
+    default: break;
     }
 }
 

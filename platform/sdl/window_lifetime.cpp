@@ -135,9 +135,7 @@ int xConnectionOf(SDL_Window* window) {
 
 }  // namespace
 
-Duration now() {
-    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-}
+Duration now() { return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()); }
 
 void configureWindow(const desktop::Options& options) { state.options = options; }
 

@@ -32,9 +32,9 @@ Size usableArea(int display, Size windowSize, Size drawable) {
 }
 
 void noteLoweredScale(const desktop::WindowSize& size, Size usable) {
-    desktop::writeDiagnostic("kestrel4: --scale " + std::to_string(*state.options.scale) + " does not fit the desktop (" +
-                             std::to_string(usable.width) + "x" + std::to_string(usable.height) + "): scale " +
-                             std::to_string(size.scale));
+    desktop::writeDiagnostic("kestrel4: --scale " + std::to_string(*state.options.scale) +
+                             " does not fit the desktop (" + std::to_string(usable.width) + "x" +
+                             std::to_string(usable.height) + "): scale " + std::to_string(size.scale));
 }
 
 // The window that a window manager names on the root as its own check window, if any.
@@ -45,7 +45,8 @@ std::optional<Window> checkWindowNamedBy(Display* display, Window window, Atom c
     unsigned char* data = nullptr;
     std::optional<Window> named;
     if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success && data != nullptr && count == 1 && format == 32)
+            Success &&
+        data != nullptr && count == 1 && format == 32)
         named = *reinterpret_cast<Window*>(data);
     if (data != nullptr) XFree(data);
     return named;

@@ -30,22 +30,22 @@ inline constexpr std::size_t pictureBytes = static_cast<std::size_t>(pictureWidt
 struct OpenedWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // ARGB8888, the picture through the palette
+    SDL_Texture* texture = nullptr;     // ARGB8888, the picture through the palette
     SDL_Texture* fitTexture = nullptr;  // a render target: the picture at fit's whole multiple
     int fitMultiple = 0;                // what fitTexture was made for; 0: nothing yet
     sdlkeys::KeyTranslator translator;
-    std::deque<platform::KeyEvent> keys;  // translated, waiting for the program's polls
+    std::deque<platform::KeyEvent> keys;     // translated, waiting for the program's polls
     std::vector<std::uint8_t> shownPicture;  // the colour indices the texture holds, 640×480
     Duration refresh{};
     Duration lastPump{};
-    Duration unshownSince{};  // the first change that the screen does not show yet
+    Duration unshownSince{};      // the first change that the screen does not show yet
     bool pictureUnshown = false;  // the program's picture changed since the last upload
     bool windowUnshown = false;   // the window must be drawn again: exposed, resized, fullscreen
     bool presentAgain = false;    // a window event came: the next present is made twice (see show)
     bool quitRequested = false;   // closed, SIGINT, SIGTERM or SIGHUP: stays set until the window closes
     bool previousPollFoundNothing = false;
     desktop::PaceSchedule pace;
-    int xConnection = -1;  // the X server's socket, when the window is on X11
+    int xConnection = -1;                    // the X server's socket, when the window is on X11
     std::optional<Duration> titleNoteUntil;  // a screenshot's outcome in the title, until then
     // Where the window was before it filled the screen by itself, which it does where no window
     // manager takes fullscreen requests (a bare X server).

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "platform/desktop/options.h"
+#include "platform/platform.h"
 #include "platform/web/web_platform.h"
 #include "runtime/startup/startup.h"
 

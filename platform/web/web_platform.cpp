@@ -15,13 +15,13 @@
 #include "platform/platform.h"
 
 // The page's side, in kestrel4-page.js.
-EM_JS(void, webPresent, (const std::uint32_t* rgba), { kestrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+EM_JS(void, webPresent, (const std::uint32_t* rgba),
+      { kestrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
 EM_ASYNC_JS(void, webSleepUntilKey, (), { await kestrelPage.sleepUntilKey(); });
 EM_ASYNC_JS(void, webYield, (), { await kestrelPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, webSleep, (double milliseconds), { await kestrelPage.sleep(milliseconds); });
-EM_JS(void, webWriteOutput, (const std::uint8_t* bytes, std::size_t count), {
-    kestrelPage.writeOutput(HEAPU8.subarray(bytes, bytes + count));
-});
+EM_JS(void, webWriteOutput, (const std::uint8_t* bytes, std::size_t count),
+      { kestrelPage.writeOutput(HEAPU8.subarray(bytes, bytes + count)); });
 EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
 
 namespace webplatform {

@@ -13,8 +13,8 @@ public:
     ProcedureFrame() {
         const int depth = ++runState().procedureDepth;
         if (runTrace)
-            runTrace->push_back({.kind = TraceEvent::Kind::procedureEntered,
-                                 .depth = static_cast<std::int16_t>(depth)});
+            runTrace->push_back(
+                {.kind = TraceEvent::Kind::procedureEntered, .depth = static_cast<std::int16_t>(depth)});
     }
     ~ProcedureFrame() { --runState().procedureDepth; }
     ProcedureFrame(const ProcedureFrame&) = delete;

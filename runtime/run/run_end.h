@@ -31,7 +31,7 @@ struct RunState {
     std::uint16_t errorNumber = 0;  // 0 while no error is being reported
     bool screenInUse = false;       // a screen service has run: the end restores the display
     ConsoleFlags console;
-    int procedureDepth = 0;         // open procedure invocations; 0 while the main level runs
+    int procedureDepth = 0;  // open procedure invocations; 0 while the main level runs
 };
 
 RunState& runState();
@@ -47,8 +47,7 @@ struct RunEnded {
 
 // Reports the error and ends the run. `where` names the failing statement; services take it from
 // their caller so that the report points at the program's call, not into the service.
-[[noreturn]] void raiseRunTimeError(std::uint16_t number,
-                                    SourceLocation where = SourceLocation::current());
+[[noreturn]] void raiseRunTimeError(std::uint16_t number, SourceLocation where = SourceLocation::current());
 
 // Writes text to standard output as its bytes.
 void writeOutput(std::string_view text);

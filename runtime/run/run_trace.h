@@ -10,8 +10,8 @@ namespace runtime {
 struct TraceEvent {
     enum class Kind : std::uint8_t { procedureEntered, lineDrawn, keyPolled };
     Kind kind;
-    std::uint8_t color = 0;  // lineDrawn: 0..15
-    std::int16_t depth = 0;  // procedureEntered: the depth of the new invocation, from 1
+    std::uint8_t color = 0;                       // lineDrawn: 0..15
+    std::int16_t depth = 0;                       // procedureEntered: the depth of the new invocation, from 1
     std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // lineDrawn: converted end points, before clipping
 };
 

@@ -10,8 +10,7 @@ struct SourceLocation {
     unsigned line = 0;
 
     // As a default argument, the builtins take the file and line of the call that uses it.
-    static constexpr SourceLocation current(const char* fileName = __builtin_FILE(),
-                                            unsigned line = __builtin_LINE()) {
+    static constexpr SourceLocation current(const char* fileName = __builtin_FILE(), unsigned line = __builtin_LINE()) {
         return {fileName, line};
     }
 };

@@ -11,7 +11,7 @@ struct DataArea {
     static constexpr std::size_t maxBytes = 64 * 1024;
     static constexpr std::size_t programBytes = 4 * 1024;  // variables, constants, the frame's data
     static constexpr std::size_t stackBytes = 2 * 1024;
-    static constexpr std::size_t stackAboveLimit = 1917;   // the rest is kept free below the limit
+    static constexpr std::size_t stackAboveLimit = 1917;  // the rest is kept free below the limit
 
     std::size_t totalBytes = 0;
     std::size_t stringStorageBytes = 0;  // 0: no room, "Out of memory"

@@ -25,8 +25,8 @@ void writePng(const std::string& path, const RgbImage& image) {
     std::vector<png_byte> bytes;
     bytes.reserve(image.pixels.size() * 3);
     for (const std::uint32_t rgb : image.pixels)
-        bytes.insert(bytes.end(), {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                                   static_cast<png_byte>(rgb)});
+        bytes.insert(bytes.end(),
+                     {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)});
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);

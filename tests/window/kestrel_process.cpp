@@ -84,7 +84,8 @@ constexpr uid_t nobody = 65534;
     if (streams.outputClosed) close(STDOUT_FILENO);
     signal(SIGPIPE, SIG_DFL);  // the test ignores it for its own writes into the input pipe
     if (*directory && chdir(directory) != 0) _exit(126);
-    if (streams.unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+    if (streams.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         _exit(125);
     execve(argv[0], argv, envp);
     _exit(127);
@@ -92,7 +93,7 @@ constexpr uid_t nobody = 65534;
 
 // A descriptor that the test opens for the child's standard input: -1 for the terminal or nothing.
 int openInputFor(const LaunchSettings& settings, std::string& failure) {
-    const char* path = settings.input == Stream::file ? settings.inputFile.c_str()
+    const char* path = settings.input == Stream::file   ? settings.inputFile.c_str()
                        : settings.input == Stream::null ? "/dev/null"
                                                         : nullptr;
     if (!path) return -1;
@@ -148,7 +149,8 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
         failure = std::string("/dev/null: ") + std::strerror(errno);
     inputFile = pipesMade && failure.empty() ? openInputFor(settings, failure) : -1;
     if (!failure.empty()) {
-        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
+        for (int end :
+             {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
             closeIfOpen(end);
         return false;
     }
@@ -179,7 +181,8 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
     child = fork();
     if (child < 0) {
         failure = std::string("fork: ") + std::strerror(errno);
-        for (int end : {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
+        for (int end :
+             {errorEnds[0], errorEnds[1], outputEnds[0], outputEnds[1], inputEnds[0], inputEnds[1], outputNull})
             closeIfOpen(end);
         return false;
     }
@@ -213,10 +216,12 @@ bool KestrelProcess::running() {
 }
 
 std::optional<int> KestrelProcess::waitForExit(Seconds timeout) {
-    waitUntil([&] {
-        drain();
-        return !running();
-    }, timeout);
+    waitUntil(
+        [&] {
+            drain();
+            return !running();
+        },
+        timeout);
     return exitStatus;
 }
 

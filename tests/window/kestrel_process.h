@@ -24,16 +24,16 @@ using Seconds = std::chrono::duration<double>;
 enum class Stream { terminal, pipe, file, null, closed };
 
 struct LaunchSettings {
-    std::vector<std::string> arguments;       // after the program name
-    std::filesystem::path workingDirectory;   // empty: the test's own
-    std::string display;                      // empty: none (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER unset)
+    std::vector<std::string> arguments;      // after the program name
+    std::filesystem::path workingDirectory;  // empty: the test's own
+    std::string display;                     // empty: none (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER unset)
     Stream input = Stream::terminal;
     Stream output = Stream::terminal;
-    std::filesystem::path inputFile;          // for Stream::file
-    bool nonBlockingInput = false;            // O_NONBLOCK on the input pipe, as some launchers leave it
-    std::vector<std::string> environment;     // "NAME=value" entries added to the test's own
-    std::vector<std::string> launcher;        // a command that runs kestrel4 in its own process (setarch)
-    bool unprivileged = false;                // run as nobody when the test runs as root
+    std::filesystem::path inputFile;       // for Stream::file
+    bool nonBlockingInput = false;         // O_NONBLOCK on the input pipe, as some launchers leave it
+    std::vector<std::string> environment;  // "NAME=value" entries added to the test's own
+    std::vector<std::string> launcher;     // a command that runs kestrel4 in its own process (setarch)
+    bool unprivileged = false;             // run as nobody when the test runs as root
 };
 
 // The terminal settings that a program may change and must give back.
@@ -100,9 +100,9 @@ private:
     int terminal = -1;        // the pseudo-terminal's controlling side
     int terminalDevice = -1;  // its device side, kept open to read the settings after the child ends
     int errorPipe = -1;
-    int outputPipe = -1;      // the reading end, for Stream::pipe
-    int inputPipe = -1;       // the writing end, for Stream::pipe
-    int inputFile = -1;       // for Stream::file
+    int outputPipe = -1;  // the reading end, for Stream::pipe
+    int inputPipe = -1;   // the writing end, for Stream::pipe
+    int inputFile = -1;   // for Stream::file
     std::optional<int> exitStatus;
     TerminalModes startModes;
     std::string written, writtenToError, writtenToPipe, failure;

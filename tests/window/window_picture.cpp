@@ -36,7 +36,8 @@ std::string hex(std::uint32_t rgb) {
 std::string letterboxProblem(const RgbImage& image, int left, int top, int scale) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            const bool inside = x >= left && x < left + pictureWidth * scale && y >= top && y < top + pictureHeight * scale;
+            const bool inside = x >= left && x < left + pictureWidth * scale && y >= top &&
+                                y < top + pictureHeight * scale;
             const std::uint32_t rgb = image.pixels[static_cast<std::size_t>(y * image.width + x)];
             if (!inside && rgb != 0)
                 return "the letterbox at (" + std::to_string(x) + ", " + std::to_string(y) + ") shows " + hex(rgb);
@@ -86,7 +87,8 @@ FitReference fitReference(int width, int height, const Picture& picture) {
     const int areaWidth = wide ? height * 4 / 3 : width;
     const int areaHeight = wide ? height : width * 3 / 4;
     const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
-    const int multiple = std::max((areaWidth + pictureWidth - 1) / pictureWidth, (areaHeight + pictureHeight - 1) / pictureHeight);
+    const int multiple =
+        std::max((areaWidth + pictureWidth - 1) / pictureWidth, (areaHeight + pictureHeight - 1) / pictureHeight);
     FitReference reference{{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0)},
                            std::vector<bool>(static_cast<std::size_t>(width) * height, true)};
     // Along one axis: the two pixels of the multiple around a sample, as picture pixels, and the
@@ -106,17 +108,21 @@ FitReference fitReference(int width, int height, const Picture& picture) {
         const Tap row = tap(y, areaHeight, pictureHeight);
         for (int x = 0; x < areaWidth; ++x) {
             const Tap column = tap(x, areaWidth, pictureWidth);
-            const auto colourAt = [&](int px, int py) { return pictures::pcColour(picture[static_cast<std::size_t>(py * pictureWidth + px)]); };
+            const auto colourAt = [&](int px, int py) {
+                return pictures::pcColour(picture[static_cast<std::size_t>(py * pictureWidth + px)]);
+            };
             const std::uint32_t corners[4] = {colourAt(column.first, row.first), colourAt(column.second, row.first),
                                               colourAt(column.first, row.second), colourAt(column.second, row.second)};
             const double weights[4] = {(1 - column.weight) * (1 - row.weight), column.weight * (1 - row.weight),
                                        (1 - column.weight) * row.weight, column.weight * row.weight};
             std::uint32_t rgb = 0;
             bool exact = true;
-            for (int corner = 0; corner < 4; ++corner) exact = exact && (weights[corner] == 0 || corners[corner] == corners[0]);
+            for (int corner = 0; corner < 4; ++corner)
+                exact = exact && (weights[corner] == 0 || corners[corner] == corners[0]);
             for (int shift : {16, 8, 0}) {
                 double level = 0;
-                for (int corner = 0; corner < 4; ++corner) level += weights[corner] * ((corners[corner] >> shift) & 0xFF);
+                for (int corner = 0; corner < 4; ++corner)
+                    level += weights[corner] * ((corners[corner] >> shift) & 0xFF);
                 rgb |= static_cast<std::uint32_t>(std::lround(level)) << shift;
             }
             const std::size_t at = static_cast<std::size_t>(top + y) * width + left + x;

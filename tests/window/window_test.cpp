@@ -128,7 +128,8 @@ protected:
     // `displayVariable` names the environment variable that holds the X server's display.
     explicit KestrelWindow(const char* displayVariable = "DISPLAY")
         : KestrelWindow(environmentValue(displayVariable),
-                        std::string(displayVariable) + " is not set: no X server for these tests (scripts/test starts them)") {}
+                        std::string(displayVariable) +
+                            " is not set: no X server for these tests (scripts/test starts them)") {}
     // On the X server `display`; the tests skip, saying `whyNoServer`, when it is empty.
     KestrelWindow(const std::string& display, std::string whyNoServer)
         : noServer(std::move(whyNoServer)), server(display), x(server) {}
@@ -181,21 +182,24 @@ protected:
         expectedScale = scale;
         outputToConsole = settings.output == Stream::terminal;
         ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
-        waitUntil([&] {
-            window = x.findWindow(windowTitle, process->pid());
-            return window || !process->running();
-        }, windowTimeout);
+        waitUntil(
+            [&] {
+                window = x.findWindow(windowTitle, process->pid());
+                return window || !process->running();
+            },
+            windowTimeout);
         ASSERT_TRUE(window) << "no window titled " << windowTitle << " appeared; kestrel4 "
-                            << (process->running() ? "still running" : "ended") << "; its error output: "
-                            << process->errorOutput();
+                            << (process->running() ? "still running" : "ended")
+                            << "; its error output: " << process->errorOutput();
     }
 
     void press(const KeyStroke& key) { ASSERT_TRUE(x.pressKey(key)) << "the keymap has no key " << key.keyName; }
 
     // Brings the run to `phase`; drawing is paced so that it lasts seconds.
     void reach(Phase phase) {
-        ASSERT_NO_FATAL_FAILURE(launch(phase == Phase::drawing ? std::vector<std::string>{"--scale", "1", "--pace", "2000"}
-                                                               : std::vector<std::string>{"--scale", "1"},
+        ASSERT_NO_FATAL_FAILURE(launch(phase == Phase::drawing
+                                           ? std::vector<std::string>{"--scale", "1", "--pace", "2000"}
+                                           : std::vector<std::string>{"--scale", "1"},
                                        1));
         ASSERT_TRUE(shows(Wait::firstPrompt));
         if (phase == Phase::firstPrompt) return;
@@ -221,24 +225,26 @@ protected:
         const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
         std::optional<Sampled> previous;
         std::optional<RgbImage> capture;
-        const bool shown = waitUntil([&] {
-            if (!process->running()) return true;
-            capture = x.readWindow(*window);
-            if (!capture) return false;
-            Sampled sampled = samplePicture(*capture);
-            const bool steady = previous && *previous == sampled;
-            previous = std::move(sampled);
-            return steady && previous->problem.empty() && previous->picture == expected &&
-                   (!expectedScale || previous->scale == *expectedScale);
-        }, timeout);
+        const bool shown = waitUntil(
+            [&] {
+                if (!process->running()) return true;
+                capture = x.readWindow(*window);
+                if (!capture) return false;
+                Sampled sampled = samplePicture(*capture);
+                const bool steady = previous && *previous == sampled;
+                previous = std::move(sampled);
+                return steady && previous->problem.empty() && previous->picture == expected &&
+                       (!expectedScale || previous->scale == *expectedScale);
+            },
+            timeout);
         if (!process->running())
             return ::testing::AssertionFailure() << "kestrel4 ended (" << describeStatus(*process->waitForExit(0s))
                                                  << ") before showing the " << nameOf(wait);
         if (!previous) return ::testing::AssertionFailure() << "the window could not be read";
         if (!previous->problem.empty()) {
             if (capture) pictures::writePng(name + "-window.png", *capture);
-            return ::testing::AssertionFailure() << name << ": " << previous->problem << "; the capture is in "
-                                                 << name << "-window.png";
+            return ::testing::AssertionFailure()
+                   << name << ": " << previous->problem << "; the capture is in " << name << "-window.png";
         }
         if (shown) return ::testing::AssertionSuccess();
         if (previous->picture != expected) return pictures::picturesEqual(expected, previous->picture, name);
@@ -251,15 +257,17 @@ protected:
         const FitReference reference = fitReference(width, height, expectedAt(wait));
         std::optional<RgbImage> previous, capture;
         std::string mismatch = "the window could not be read";
-        const bool shown = waitUntil([&] {
-            if (!process->running()) return true;
-            capture = x.readWindow(*window);
-            if (!capture) return false;
-            const bool steady = previous == capture;
-            previous = capture;
-            mismatch = fitMismatch(*capture, reference);
-            return steady && mismatch.empty();
-        }, timeout);
+        const bool shown = waitUntil(
+            [&] {
+                if (!process->running()) return true;
+                capture = x.readWindow(*window);
+                if (!capture) return false;
+                const bool steady = previous == capture;
+                previous = capture;
+                mismatch = fitMismatch(*capture, reference);
+                return steady && mismatch.empty();
+            },
+            timeout);
         if (!process->running())
             return ::testing::AssertionFailure() << "kestrel4 ended (" << describeStatus(*process->waitForExit(0s))
                                                  << ") before showing the " << nameOf(wait);
@@ -267,8 +275,8 @@ protected:
         const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
         if (capture) pictures::writePng(name + "-window.png", *capture);
         pictures::writePng(name + "-expected.png", reference.image);
-        return ::testing::AssertionFailure() << name << " at fit: " << mismatch << "; " << name
-                                             << "-window.png and -expected.png written";
+        return ::testing::AssertionFailure()
+               << name << " at fit: " << mismatch << "; " << name << "-window.png and -expected.png written";
     }
 
     // The size of the window as the X server has it, or nothing.
@@ -283,13 +291,16 @@ protected:
     std::optional<Sampled> departureFrom(Wait wait, Seconds duration) {
         const Picture& expected = expectedAt(wait);
         std::optional<Sampled> departure;
-        waitUntil([&] {
-            const std::optional<RgbImage> capture = process->running() ? x.readWindow(*window) : std::nullopt;
-            Sampled sampled = capture ? samplePicture(*capture) : Sampled{{}, 0, "the window is gone or kestrel4 ended"};
-            if (sampled.problem.empty() && sampled.picture == expected) return false;
-            departure = std::move(sampled);
-            return true;
-        }, duration);
+        waitUntil(
+            [&] {
+                const std::optional<RgbImage> capture = process->running() ? x.readWindow(*window) : std::nullopt;
+                Sampled sampled = capture ? samplePicture(*capture)
+                                          : Sampled{{}, 0, "the window is gone or kestrel4 ended"};
+                if (sampled.problem.empty() && sampled.picture == expected) return false;
+                departure = std::move(sampled);
+                return true;
+            },
+            duration);
         return departure;
     }
 
@@ -298,7 +309,8 @@ protected:
         const std::optional<Sampled> departure = departureFrom(wait, duration);
         if (!departure) return ::testing::AssertionSuccess();
         if (!departure->problem.empty()) return ::testing::AssertionFailure() << departure->problem;
-        return pictures::picturesEqual(expectedAt(wait), departure->picture, pictures::currentTestName() + "-" + nameOf(wait));
+        return pictures::picturesEqual(expectedAt(wait), departure->picture,
+                                       pictures::currentTestName() + "-" + nameOf(wait));
     }
 
     // The end of every run: exit code 0, the window gone, the terminal as it was (unless the test
@@ -319,7 +331,7 @@ protected:
         const std::optional<int> status = process->waitForExit(0s);
         std::string end = status ? describeStatus(*status) : "still running";
         if (status && WIFSIGNALED(*status) && WCOREDUMP(*status)) end += ", core dumped";
-        const std::string terminal = !process->terminalOpen() ? "closed by the test"
+        const std::string terminal = !process->terminalOpen()                              ? "closed by the test"
                                      : process->terminalModes() == process->modesAtStart() ? "restored"
                                                                                            : "changed";
         faultRows().push_back({faultCase, end, terminal});
@@ -372,10 +384,10 @@ TEST_F(KestrelWindow, TwoKeysAtTheFirstPromptEndTheRunInTheTriangle) {
 
 TEST_F(KestrelWindow, KeysThatPollingDiscardsLeaveTheFirstPromptWaiting) {
     const std::vector<KeyStroke> discarded = {
-        {"Escape", {"Alt_L"}},      // (0, 1)
-        {"KP_Begin", {}},           // keypad 5 with Num Lock off: (0, 76)
-        {"Pause", {"Control_L"}},   // Ctrl+Break: (0, 0)
-        {"BackSpace", {"Alt_L"}},   // (0, 14)
+        {"Escape", {"Alt_L"}},     // (0, 1)
+        {"KP_Begin", {}},          // keypad 5 with Num Lock off: (0, 76)
+        {"Pause", {"Control_L"}},  // Ctrl+Break: (0, 0)
+        {"BackSpace", {"Alt_L"}},  // (0, 14)
     };
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1));
     ASSERT_TRUE(shows(Wait::firstPrompt));
@@ -401,8 +413,8 @@ struct EndingCase {
 };
 
 std::string nameOf(const EndingCase& c) {
-    static const char* const endings[] = {"CloseWindow", "Sigterm", "Sigint", "CtrlCInTerminal", "Sighup",
-                                          "TerminalClosed"};
+    static const char* const endings[] = {"CloseWindow",     "Sigterm", "Sigint",
+                                          "CtrlCInTerminal", "Sighup",  "TerminalClosed"};
     return std::string(endings[static_cast<int>(c.ending)]) + "At" + nameOf(c.phase);
 }
 
@@ -459,7 +471,8 @@ class StandardOutputFault : public KestrelWindow, public ::testing::WithParamInt
 TEST_P(StandardOutputFault, TheWindowTakesAKeyAtEachPromptAndTheRunEndsInOrder) {
     const bool piped = GetParam() == OutputFault::pipeClosedAfterTheFirstPrompt;
     faultCase = "StandardOutput" + nameOf(GetParam());
-    ASSERT_EQ(headlessPictures(false).size(), 3u) << "the headless run with redirected output did not stop at three waits";
+    ASSERT_EQ(headlessPictures(false).size(), 3u)
+        << "the headless run with redirected output did not stop at three waits";
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "1"}, 1, piped ? Stream::pipe : Stream::closed));
     if (piped) {
         const std::string firstPrompt = "First, just a triangle\r\nHit any key to start\r\n";
@@ -590,8 +603,10 @@ TEST_P(DyingXServer, KestrelEndsWithinSecondsWithoutASignalAndLeavesTheTerminalA
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DyingXServer,
-                         ::testing::Values(ServerDeath{Phase::firstPrompt, SIGTERM}, ServerDeath{Phase::drawing, SIGTERM},
-                                           ServerDeath{Phase::firstPrompt, SIGKILL}, ServerDeath{Phase::drawing, SIGKILL}),
+                         ::testing::Values(ServerDeath{Phase::firstPrompt, SIGTERM},
+                                           ServerDeath{Phase::drawing, SIGTERM},
+                                           ServerDeath{Phase::firstPrompt, SIGKILL},
+                                           ServerDeath{Phase::drawing, SIGKILL}),
                          [](const auto& death) { return nameOf(death.param); });
 
 TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
@@ -705,12 +720,16 @@ struct OwnScreen {
 class RendererChoice {
 public:
     explicit RendererChoice(const std::string& renderer) : previous(environmentValue("SDL_RENDER_DRIVER")) {
-        if (renderer.empty()) ::unsetenv("SDL_RENDER_DRIVER");
-        else ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
+        if (renderer.empty())
+            ::unsetenv("SDL_RENDER_DRIVER");
+        else
+            ::setenv("SDL_RENDER_DRIVER", renderer.c_str(), 1);
     }
     ~RendererChoice() {
-        if (previous.empty()) ::unsetenv("SDL_RENDER_DRIVER");
-        else ::setenv("SDL_RENDER_DRIVER", previous.c_str(), 1);
+        if (previous.empty())
+            ::unsetenv("SDL_RENDER_DRIVER");
+        else
+            ::setenv("SDL_RENDER_DRIVER", previous.c_str(), 1);
     }
     RendererChoice(const RendererChoice&) = delete;
     RendererChoice& operator=(const RendererChoice&) = delete;
@@ -783,9 +802,10 @@ TEST_P(ScaleOption, OpensAWindowThatFitsTheDesktop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop1920x1080, ScaleOption,
-    ::testing::Values(ScaleCase{"Fits", "2", 2, ""},
-                      ScaleCase{"OneTooLarge", "3", 2, "kestrel4: --scale 3 does not fit the desktop (1920x1080): scale 2\n"},
-                      ScaleCase{"Largest", "16", 2, "kestrel4: --scale 16 does not fit the desktop (1920x1080): scale 2\n"}),
+    ::testing::Values(
+        ScaleCase{"Fits", "2", 2, ""},
+        ScaleCase{"OneTooLarge", "3", 2, "kestrel4: --scale 3 does not fit the desktop (1920x1080): scale 2\n"},
+        ScaleCase{"Largest", "16", 2, "kestrel4: --scale 16 does not fit the desktop (1920x1080): scale 2\n"}),
     [](const auto& c) { return c.param.name; });
 
 // Screens on which no whole scale fills 90 % of the height: fullscreen shows the picture at fit.
@@ -811,19 +831,21 @@ TEST_P(FullscreenAtFit, AWholeRunFillsTheLargest4To3AreaWithoutThePointer) {
         ASSERT_TRUE(showsFit(wait, screen.width, screen.height));
         if (wait == Wait::firstPrompt) {
             x.movePointer(screen.width / 2, screen.height / 2);
-            EXPECT_TRUE(waitUntil([&] { return x.pointerShows() == false; }, 2s)) << "the pointer shows over the picture";
+            EXPECT_TRUE(waitUntil([&] { return x.pointerShows() == false; }, 2s))
+                << "the pointer shows over the picture";
         }
         press(keyA);
     }
     expectCleanEnd();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FullscreenAtFit,
-                         ::testing::Values(FitScreen{"Laptop1366x768", "1366x768", true, 1366, 768, ""},
-                                           FitScreen{"Laptop1366x768SoftwareRenderer", "1366x768", true, 1366, 768, "software"},
-                                           FitScreen{"Laptop1600x900WithoutWindowManager", "1600x900", false, 1600, 900, ""},
-                                           FitScreen{"Desktop600x400WithoutWindowManager", "600x400", false, 600, 400, ""}),
-                         [](const auto& screen) { return screen.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FullscreenAtFit,
+    ::testing::Values(FitScreen{"Laptop1366x768", "1366x768", true, 1366, 768, ""},
+                      FitScreen{"Laptop1366x768SoftwareRenderer", "1366x768", true, 1366, 768, "software"},
+                      FitScreen{"Laptop1600x900WithoutWindowManager", "1600x900", false, 1600, 900, ""},
+                      FitScreen{"Desktop600x400WithoutWindowManager", "600x400", false, 600, 400, ""}),
+    [](const auto& screen) { return screen.param.name; });
 
 // No display to be had: the report of error 5, then the end-of-run prompt waits for one key from
 // the terminal, in raw mode without echo, and the terminal is restored afterwards.
@@ -834,10 +856,12 @@ TEST(KestrelWithoutDisplay, ReportsIllegalFunctionCallAndWaitsForAKeyFromTheTerm
     ASSERT_TRUE(process.waitForTerminalText(prompt, 10s))
         << "standard output: " << ::testing::PrintToString(process.terminalOutput())
         << "; error output: " << process.errorOutput();
-    const bool raw = waitUntil([&] {
-        const tcflag_t local = process.terminalModes().local;
-        return (local & (ECHO | ICANON)) == 0;
-    }, 3s);
+    const bool raw = waitUntil(
+        [&] {
+            const tcflag_t local = process.terminalModes().local;
+            return (local & (ECHO | ICANON)) == 0;
+        },
+        3s);
     EXPECT_TRUE(raw) << "the key wait should put the terminal in raw mode without echo";
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(process.running()) << "kestrel4 ended without waiting for a key";
@@ -845,9 +869,11 @@ TEST(KestrelWithoutDisplay, ReportsIllegalFunctionCallAndWaitsForAKeyFromTheTerm
     const std::optional<int> status = process.waitForExit(exitTimeout);
     ASSERT_TRUE(status) << "a key typed into the terminal did not end the wait";
     EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status);
-    const std::regex report("\r\nIllegal function call in module KESTREL4 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"
-                            "\r\nHit any key to return to system\r\n");
-    EXPECT_TRUE(std::regex_match(process.terminalOutput(), report)) << ::testing::PrintToString(process.terminalOutput());
+    const std::regex report(
+        "\r\nIllegal function call in module KESTREL4 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"
+        "\r\nHit any key to return to system\r\n");
+    EXPECT_TRUE(std::regex_match(process.terminalOutput(), report))
+        << ::testing::PrintToString(process.terminalOutput());
     EXPECT_EQ(process.terminalModes(), process.modesAtStart());
 }
 
@@ -893,7 +919,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoppedXServer,
 // without a terminal learns of it there. Shift+PrintScreen, for the desktops that keep PrintScreen.
 struct ScreenshotCase {
     const char* name;
-    bool directoryRemoved;     // after the start, so the screenshot fails
+    bool directoryRemoved;  // after the start, so the screenshot fails
     const char* titleNames;
 };
 
@@ -909,10 +935,12 @@ TEST_P(ScreenshotTitle, NamesTheOutcomeThenReturnsToTheProgramsName) {
     if (GetParam().directoryRemoved) std::filesystem::remove(shots);
     press({"Print", {"Shift_L"}});
     std::optional<std::string> title;
-    const bool named = waitUntil([&] {
-        title = x.windowTitle(*window);
-        return title && title->find(GetParam().titleNames) != std::string::npos;
-    }, pictureTimeout);
+    const bool named = waitUntil(
+        [&] {
+            title = x.windowTitle(*window);
+            return title && title->find(GetParam().titleNames) != std::string::npos;
+        },
+        pictureTimeout);
     EXPECT_TRUE(named) << "title: " << title.value_or("(none)") << "; error output: " << process->errorOutput();
     EXPECT_TRUE(waitUntil([&] { return x.windowTitle(*window) == windowTitle; }, 10s))
         << "the title stays " << x.windowTitle(*window).value_or("(none)");
@@ -930,9 +958,9 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ScreenshotTitle,
 // one line on standard error, exit code 2, no window.
 struct DirectoryFault {
     const char* name;
-    const char* path;   // inside the test's directory
-    bool isFile;        // made as a file, not a directory
-    bool readOnly;      // made as a directory without write permission
+    const char* path;  // inside the test's directory
+    bool isFile;       // made as a file, not a directory
+    bool readOnly;     // made as a directory without write permission
 };
 
 void PrintTo(const DirectoryFault& c, std::ostream* out) { *out << c.name; }
@@ -947,7 +975,8 @@ TEST_P(ScreenshotDirectory, IsRefusedAtTheStartInOneLineWithExitCodeTwo) {
         std::filesystem::create_directory(path);
         std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
         std::filesystem::permissions(workingDirectory, std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add);
     }
@@ -956,10 +985,12 @@ TEST_P(ScreenshotDirectory, IsRefusedAtTheStartInOneLineWithExitCodeTwo) {
     settings.unprivileged = fault.readOnly;  // root writes anywhere
     ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
     bool windowSeen = false;
-    const bool ended = waitUntil([&] {
-        windowSeen = windowSeen || x.findWindow(windowTitle, process->pid());
-        return !process->running();
-    }, windowTimeout);
+    const bool ended = waitUntil(
+        [&] {
+            windowSeen = windowSeen || x.findWindow(windowTitle, process->pid());
+            return !process->running();
+        },
+        windowTimeout);
     ASSERT_TRUE(ended) << "kestrel4 still runs; error output: " << process->errorOutput();
     const int status = *process->waitForExit(0s);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << describeStatus(status);
@@ -1046,11 +1077,12 @@ TEST_P(InvisibleDriver, SaysOnceAtTheStartThatNoKeyWillCome) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, InvisibleDriver,
-                         ::testing::Values(InvisibleDriverCase{"DummyKeysFromTheWindow", "dummy", Stream::terminal, true},
-                                           InvisibleDriverCase{"OffscreenKeysFromTheWindow", "offscreen", Stream::terminal, true},
-                                           InvisibleDriverCase{"DummyKeysFromDevNull", "dummy", Stream::null, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, InvisibleDriver,
+    ::testing::Values(InvisibleDriverCase{"DummyKeysFromTheWindow", "dummy", Stream::terminal, true},
+                      InvisibleDriverCase{"OffscreenKeysFromTheWindow", "offscreen", Stream::terminal, true},
+                      InvisibleDriverCase{"DummyKeysFromDevNull", "dummy", Stream::null, false}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Whatever ends the process while the end-of-run wait has the terminal in raw mode gives the
 // terminal back first; the process still ends as the signal ends it.

@@ -86,8 +86,8 @@ bool windowManagerRunning(const std::string& display) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const bool named = check != None &&
-                       XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, AnyPropertyType,
-                                          &type, &format, &count, &after, &data) == Success &&
+                       XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
                        count == 1;
     if (data) XFree(data);
     XCloseDisplay(connection);
@@ -119,8 +119,8 @@ bool XServerProcess::start(const std::string& size) {
         return false;
     }
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    const int spawned = spawnQuietly({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", size + "x24",
-                                      "-r", "-noreset", "-nolisten", "tcp"},
+    const int spawned = spawnQuietly({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", size + "x24", "-r",
+                                      "-noreset", "-nolisten", "tcp"},
                                      "", server);
     close(ends[1]);
     if (spawned != 0) {

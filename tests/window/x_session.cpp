@@ -36,8 +36,9 @@ std::optional<pid_t> ownerOf(Display* display, Window window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::optional<pid_t> owner;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success && data && count == 1 && format == 32)
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && count == 1 && format == 32)
         owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     return owner;
@@ -132,7 +133,8 @@ std::optional<RgbImage> XSession::windowIcon(XWindowId window) {
     unsigned char* data = nullptr;
     std::optional<RgbImage> icon;
     if (XGetWindowProperty(display, window, iconAtom, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success && data && format == 32 && count >= 2) {
+                           &data) == Success &&
+        data && format == 32 && count >= 2) {
         const auto* items = reinterpret_cast<const unsigned long*>(data);
         const std::size_t width = items[0], height = items[1];
         if (width > 0 && height > 0 && count - 2 >= width * height) {
@@ -183,7 +185,8 @@ std::optional<bool> XSession::pointerShows() {
     XFixesCursorImage* cursor = XFixesGetCursorImage(display);
     if (!cursor) return std::nullopt;
     const std::size_t count = std::size_t{cursor->width} * cursor->height;
-    const bool shows = std::any_of(cursor->pixels, cursor->pixels + count, [](unsigned long argb) { return (argb >> 24) != 0; });
+    const bool shows =
+        std::any_of(cursor->pixels, cursor->pixels + count, [](unsigned long argb) { return (argb >> 24) != 0; });
     XFree(cursor);
     return shows;
 }
