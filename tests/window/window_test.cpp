@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +157,18 @@ protected:
         settings.workingDirectory = workingDirectory;
         settings.display = server;
         process = std::make_unique<KestrelProcess>();
-        ASSERT_TRUE(process->start(kestrelProgram, settings)) << process->error();
+        ASSERT_TRUE(process->start(programFor(settings), settings)) << process->error();
+    }
+
+    // The build tree may lie where nobody cannot reach it (a clone in /root, mode 700): a run as
+    // nobody starts a copy in its working directory, named from there, where it has already gone.
+    std::string programFor(const LaunchSettings& settings) const {
+        if (!settings.unprivileged || geteuid() != 0) return kestrelProgram;
+        const std::filesystem::path copy = workingDirectory / "kestrel4";
+        std::filesystem::copy_file(kestrelProgram, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(copy, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        return "./kestrel4";
     }
 
     void start(std::vector<std::string> arguments, Stream input, Stream output) {
