@@ -99,7 +99,7 @@ struct PageState {
 
 PageState state;
 
-// The page's monotonic clock straight from the browser: the triangle stage reads it at every poll,
+// The page's monotonic clock straight from the browser: the triangle stage reads it often,
 // and libc++'s steady_clock would go through clock_gettime and its error paths.
 Duration now() {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
