@@ -10,10 +10,11 @@ function(kestrel_set_options target)
   # Asyncify here): a function that may catch or clean up calls through JavaScript, which made
   # the triangle stage 100 times slower than natively (every procedure frame cleans up). So only
   # the start-up frame catches, and the frames between skip their clean-ups at the end of a run:
-  # the procedure depth, all they undo, is the run's and is reset with it.
+  # the procedure depth, all they undo, is the run's and is reset with it. Link-time optimisation
+  # inlines the start-up frame into the page's entry, kestrel_run, which then holds the catch.
   if(EMSCRIPTEN)
-    target_compile_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv])
-    target_link_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv])
+    target_compile_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv,kestrel_run])
+    target_link_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv,kestrel_run])
   endif()
   # A fuzzing tree builds every target with the sanitizers and libFuzzer's coverage, so that each
   # executable in it links the runtimes its objects need (the fuzz targets add libFuzzer itself).
