@@ -57,9 +57,11 @@ void drawTriangleEdge(const Point& from, const Point& to) {
 
 }  // namespace
 
+// The sum of the floor and the first colour in integers: both are small whole numbers (0..14 and
+// 1..3), so the working precision's sum is exact and toInteger can neither round nor overflow it;
+// run_test compares the two for every state of the generator.
 std::int16_t randomColor(int count, int firstColor) {
-    return numeric::toInteger(numeric::fromInteger(static_cast<numeric::Integer>(numeric::nextRandomBelow(count))) +
-                              firstColor);
+    return static_cast<std::int16_t>(numeric::nextRandomBelow(count) + firstColor);
 }
 
 void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
