@@ -55,6 +55,24 @@ void drawTriangleEdge(const Point& from, const Point& to) {
     screen::drawLine(s, triangleEndPoint(from), triangleEndPoint(to));
 }
 
+// An invocation that goes on: its derived points, the outline, the key poll and the three smaller
+// triangles. Out of line, so that the two invocations in three that stop at once save no
+// registers and derive nothing; only this part reads the points, and deriving them cannot fail
+// (16-bit sums wrap), so nothing can tell that they come after the stop test.
+[[gnu::noinline]] void outlineAndSubdivide(const Point& p1, const Point& p2, const Point& p3) {
+    const DerivedPoints d = derivePoints(p1, p2, p3);
+    drawTriangleEdge(p1, p2);
+    drawTriangleEdge(p2, p3);
+    drawTriangleEdge(p3, p1);
+    screen::Screen& s = screen::runScreen();
+    if (screen::compareStrings(screen::pollKey(s), screen::emptyString) != screen::Ordering::equal)
+        runtime::endProgram();
+
+    subdivideTriangle(p1, d.leftMid, d.baseMid);
+    subdivideTriangle(d.leftMid, p2, d.rightMid);
+    subdivideTriangle(d.baseMid, d.rightMid, p3);
+}
+
 }  // namespace
 
 // The sum of the floor and the first colour in integers: both are small whole numbers (0..14 and
@@ -66,19 +84,8 @@ std::int16_t randomColor(int count, int firstColor) {
 
 void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
     const runtime::ProcedureFrame frame;
-    const DerivedPoints d = derivePoints(p1, p2, p3);
     if (!goesOn(stopFlagFor(p1, p2, p3))) return;
-
-    drawTriangleEdge(p1, p2);
-    drawTriangleEdge(p2, p3);
-    drawTriangleEdge(p3, p1);
-    screen::Screen& s = screen::runScreen();
-    if (screen::compareStrings(screen::pollKey(s), screen::emptyString) != screen::Ordering::equal)
-        runtime::endProgram();
-
-    subdivideTriangle(p1, d.leftMid, d.baseMid);
-    subdivideTriangle(d.leftMid, p2, d.rightMid);
-    subdivideTriangle(d.baseMid, d.rightMid, p3);
+    outlineAndSubdivide(p1, p2, p3);
 }
 
 void fanPattern(const Point& p1, const Point& p2, const Point& p3) {
