@@ -286,12 +286,16 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     fillLine(pixels, a, b, color);
 }
 
-void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
+// Kept out of line: inlined into its callers, it made the lines 3 % slower, not faster.
+[[gnu::noinline]] void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
     const std::uint8_t color = screen.currentColor;
-    if (onScreen(from) && onScreen(to)) {
-        // The drawing program's every line. Nothing in it can fail, so its record comes first
-        // and nothing of the call has to outlive the stepping.
-        recordLine(screen, from, to, color, true);
+    if (onScreen(from) && onScreen(to) && !runtime::runTrace) [[likely]] {
+        // The drawing program's every line in a run without a trace. Nothing in it can fail, so
+        // its record comes first and nothing of the call has to outlive the stepping: the call
+        // saves no registers. A traced line takes the other path, whose clipping leaves an
+        // on-screen line as it is.
+        screen.lastPoint = to;
+        screen.pictureChanged = true;
         rasterizeLine(screen, from, to, color);
     } else {
         drawOtherLine(screen, from, to, color, solidPattern, lineShape, where);
