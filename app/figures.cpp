@@ -46,8 +46,11 @@ bool goesOn(Single stopFlag) { return ~numeric::singleToLongInteger(stopFlag) !=
 
 Single asSingle(std::int16_t value) { return static_cast<Single>(numeric::fromInteger(value)); }
 
-// A Point of the triangle stage as an end point: column x, screen row 460 - y.
-LinePoint triangleEndPoint(const Point& p) { return LinePoint::singles(asSingle(p.x), asSingle(wrap(460 - p.y))); }
+// A Point of the triangle stage as an end point: column x, screen row 460 - y. Handed over as the
+// 16-bit integers themselves, not as their singles: a single made by fromInteger converts back
+// to exactly its integer and never fails (line_test tries every 16-bit integer), and the round
+// trip cost each edge eight conversions.
+LinePoint triangleEndPoint(const Point& p) { return LinePoint::integers(p.x, wrap(460 - p.y)); }
 
 void drawTriangleEdge(const Point& from, const Point& to) {
     screen::Screen& s = screen::runScreen();
