@@ -46,8 +46,11 @@ bool goesOn(Single stopFlag) { return ~numeric::singleToLongInteger(stopFlag) !=
 
 Single asSingle(std::int16_t value) { return static_cast<Single>(numeric::fromInteger(value)); }
 
-// A Point of the triangle stage as an end point: column x, screen row 460 - y.
-LinePoint triangleEndPoint(const Point& p) { return LinePoint::singles(asSingle(p.x), asSingle(wrap(460 - p.y))); }
+// A Point of the triangle stage as an end point: column x, screen row 460 - y. Handed over as the
+// 16-bit integers themselves, not as their singles: a single made by fromInteger converts back
+// to exactly its integer and never fails (line_test tries every 16-bit integer), and the round
+// trip cost each edge eight conversions.
+LinePoint triangleEndPoint(const Point& p) { return LinePoint::integers(p.x, wrap(460 - p.y)); }
 
 void drawTriangleEdge(const Point& from, const Point& to) {
     screen::Screen& s = screen::runScreen();
@@ -55,18 +58,12 @@ void drawTriangleEdge(const Point& from, const Point& to) {
     screen::drawLine(s, triangleEndPoint(from), triangleEndPoint(to));
 }
 
-}  // namespace
-
-std::int16_t randomColor(int count, int firstColor) {
-    return numeric::toInteger(numeric::fromInteger(static_cast<numeric::Integer>(numeric::nextRandomBelow(count))) +
-                              firstColor);
-}
-
-void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
-    const runtime::ProcedureFrame frame;
+// An invocation that goes on: its derived points, the outline, the key poll and the three smaller
+// triangles. Out of line, so that the two invocations in three that stop at once save no
+// registers and derive nothing; only this part reads the points, and deriving them cannot fail
+// (16-bit sums wrap), so nothing can tell that they come after the stop test.
+[[gnu::noinline]] void outlineAndSubdivide(const Point& p1, const Point& p2, const Point& p3) {
     const DerivedPoints d = derivePoints(p1, p2, p3);
-    if (!goesOn(stopFlagFor(p1, p2, p3))) return;
-
     drawTriangleEdge(p1, p2);
     drawTriangleEdge(p2, p3);
     drawTriangleEdge(p3, p1);
@@ -77,6 +74,21 @@ void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
     subdivideTriangle(p1, d.leftMid, d.baseMid);
     subdivideTriangle(d.leftMid, p2, d.rightMid);
     subdivideTriangle(d.baseMid, d.rightMid, p3);
+}
+
+}  // namespace
+
+// The sum of the floor and the first colour in integers: both are small whole numbers (0..14 and
+// 1..3), so the working precision's sum is exact and toInteger can neither round nor overflow it;
+// run_test compares the two for every state of the generator.
+std::int16_t randomColor(int count, int firstColor) {
+    return static_cast<std::int16_t>(numeric::nextRandomBelow(count) + firstColor);
+}
+
+void subdivideTriangle(const Point& p1, const Point& p2, const Point& p3) {
+    const runtime::ProcedureFrame frame;
+    if (!goesOn(stopFlagFor(p1, p2, p3))) return;
+    outlineAndSubdivide(p1, p2, p3);
 }
 
 void fanPattern(const Point& p1, const Point& p2, const Point& p3) {

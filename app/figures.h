@@ -7,8 +7,8 @@
 
 namespace app {
 
-// One random draw as a colour: floor(nextRandom() × count) + firstColor, the floor taken in
-// integers (nextRandomBelow); count 3 or 15, as the figures draw.
+// One random draw as a colour: toInteger(floor(nextRandom() × count) + firstColor), all in
+// integers; count 3 or 15 and firstColor 1 or 3, as the figures draw.
 std::int16_t randomColor(int count, int firstColor);
 
 // The triangle stage; ends the run when a key is waiting after a triangle's outline.

@@ -15,17 +15,15 @@ using screen::LinePoint;
 
 numeric::Single asSingle(std::int16_t value) { return static_cast<numeric::Single>(value); }
 
-// The trace keeps the converted end points. The program passes singles that round to them (the
-// fans' half-pixel targets among them); their integral values convert to the same pixels at the
-// same cost, since the conversion does not branch on the fraction.
-RecordedLine lineOf(const TraceEvent& event, bool firstAsIntegers) {
-    const LinePoint first = firstAsIntegers ? LinePoint::integers(event.x1, event.y1)
-                                            : LinePoint::singles(asSingle(event.x1), asSingle(event.y1));
-    return {first,
-            LinePoint::singles(asSingle(event.x2), asSingle(event.y2)),
-            {event.x1, event.y1},
-            {event.x2, event.y2},
-            event.color};
+// The trace keeps the converted end points, and each line passes them in the program's form: the
+// triangle stage hands over its integer points as they are, the fans and the sweep a first end
+// point of integers and a second of singles that round to the converted one (their half-pixel
+// targets among them); the integral values convert to the same pixels at the same cost, since
+// the conversion does not branch on the fraction.
+RecordedLine lineOf(const TraceEvent& event, bool patternStage) {
+    const LinePoint second = patternStage ? LinePoint::singles(asSingle(event.x2), asSingle(event.y2))
+                                          : LinePoint::integers(event.x2, event.y2);
+    return {LinePoint::integers(event.x1, event.y1), second, {event.x1, event.y1}, {event.x2, event.y2}, event.color};
 }
 
 // Each stage opens with the main level's call of its recursive procedure, at depth 1: lines

@@ -12,7 +12,7 @@
 namespace bench {
 
 struct RecordedLine {
-    screen::LinePoint first, second;  // singles in the triangle stage; integers, then singles after it
+    screen::LinePoint first, second;  // integers in the triangle stage; integers, then singles after it
     screen::PixelPoint from, to;      // the same end points converted, before clipping
     std::uint8_t color = 0;           // 1..15, the current colour when it was drawn
 };

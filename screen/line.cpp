@@ -87,12 +87,14 @@ PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, runtime::Sour
 // it: on the short lines of every slope that the figures are made of, a mispredicted branch per
 // line costs more than the pixels. Integer additions and comparisons only.
 struct LineSteps {
-    int major = 0;         // the pixel count less one
-    int stay = 0;          // 4·minor: added to the error term while the minor coordinate stays
-    int move = 0;          // 4·(minor − major): added when it moves
-    int majorStep = 0;     // the offset's change while the minor coordinate stays
-    int diagonalStep = 0;  // and when it moves
-    int firstOffset = 0, lastOffset = 0;
+    int major = 0;  // the pixel count less one
+    int stay = 0;   // 4·minor: added to the error term while the minor coordinate stays
+    int move = 0;   // 4·(minor − major): added when it moves
+    // Offsets into the picture, pointer-wide: with int offsets every pixel's store widened its
+    // offset first, and the fans and the sweep stepped 12 % slower.
+    std::ptrdiff_t majorStep = 0;     // the offset's change while the minor coordinate stays
+    std::ptrdiff_t diagonalStep = 0;  // and when it moves
+    std::ptrdiff_t firstOffset = 0, lastOffset = 0;
 };
 
 LineSteps stepsOf(PixelPoint a, PixelPoint b) {
@@ -118,7 +120,7 @@ LineSteps stepsOf(PixelPoint a, PixelPoint b) {
 // form (the error term's sign spread over the word, masking the step) measured slower on the
 // run's lines (0.23 -> 0.34 ms for the fans and the sweep): it lengthens the chain from one
 // error term to the next, while the branch mostly predicts.
-void step(const LineSteps& steps, int& offset, int& e) {
+void step(const LineSteps& steps, std::ptrdiff_t& offset, int& e) {
     if (e < 0) {
         e += steps.stay;
         offset += steps.majorStep;
@@ -132,7 +134,7 @@ void step(const LineSteps& steps, int& offset, int& e) {
 template <class Plot>
 void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     const LineSteps steps = stepsOf(a, b);
-    int offset = steps.firstOffset;
+    std::ptrdiff_t offset = steps.firstOffset;
     int e = steps.stay - steps.major;
     for (int i = 0; i <= steps.major; ++i) {
         plot(offset);
@@ -150,7 +152,7 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
     LineSteps backwards = steps;
     backwards.majorStep = -steps.majorStep;
     backwards.diagonalStep = -steps.diagonalStep;
-    int front = steps.firstOffset, back = steps.lastOffset;
+    std::ptrdiff_t front = steps.firstOffset, back = steps.lastOffset;
     int e = steps.stay - steps.major;
     int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
     // Not unrolled: by four, the fans stepped 5 % faster on a quiet machine and 15 % slower on
@@ -172,7 +174,7 @@ void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t col
 bool rasterizePatterned(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color, std::uint16_t& pattern) {
     std::uint8_t* const pixels = screen.pixels.data();
     bool written = false;
-    stepLine(a, b, [&](int offset) {
+    stepLine(a, b, [&](std::ptrdiff_t offset) {
         if (pattern & 0x8000) {
             pixels[offset] = color;
             written = true;
@@ -286,12 +288,16 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     fillLine(pixels, a, b, color);
 }
 
-void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
+// Kept out of line: inlined into its callers, it made the lines 3 % slower, not faster.
+[[gnu::noinline]] void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
     const std::uint8_t color = screen.currentColor;
-    if (onScreen(from) && onScreen(to)) {
-        // The drawing program's every line. Nothing in it can fail, so its record comes first
-        // and nothing of the call has to outlive the stepping.
-        recordLine(screen, from, to, color, true);
+    if (onScreen(from) && onScreen(to) && !runtime::runTrace) [[likely]] {
+        // The drawing program's every line in a run without a trace. Nothing in it can fail, so
+        // its record comes first and nothing of the call has to outlive the stepping: the call
+        // saves no registers. A traced line takes the other path, whose clipping leaves an
+        // on-screen line as it is.
+        screen.lastPoint = to;
+        screen.pictureChanged = true;
         rasterizeLine(screen, from, to, color);
     } else {
         drawOtherLine(screen, from, to, color, solidPattern, lineShape, where);

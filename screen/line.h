@@ -75,6 +75,14 @@ inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int co
         drawLineOfAnyForm(screen, from, to, color, lineStyle, shape, where);
 }
 
+// drawLine once `first` is a pixel: the mode is checked before `second` is converted.
+inline void drawFromPixel(Screen& screen, PixelPoint from, const LinePoint& second, int color, int lineStyle, int shape,
+                          runtime::SourceLocation where) {
+    if (screen.mode != graphicsMode) [[unlikely]]
+        runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
+    drawPixelLine(screen, from, toPixelPoint(second, where), color, lineStyle, shape, where);
+}
+
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
 // a 16-bit pattern, bit 15 for the first pixel in drawing order. A rectangle outline walks its
@@ -82,21 +90,28 @@ inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int co
 // from edge to edge. Errors: 5 in text mode or for a shape other than 0..2, 6 for a coordinate or
 // a clipping quotient out of range; a failed call leaves the screen as it was.
 // Inline, so that the end points reach the conversions in registers: the figures draw 18,191
-// lines, and passing them through memory cost as much as converting them.
-inline void drawLine(Screen& screen, std::optional<LinePoint> first, LinePoint second, int color = currentColorArgument,
+// lines, and passing them through memory cost as much as converting them. With `first` given,
+// the form without an optional: a caller's copy of an end point into the optional's slot made
+// it pass through the stack, whose reload waited on the copy.
+inline void drawLine(Screen& screen, const LinePoint& first, const LinePoint& second, int color = currentColorArgument,
                      int lineStyle = solidLineStyle, int shape = lineShape,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // The figures' every line: no check on the way can fail, so their order does not show.
-    if (first && singlesConvert(*first, second) && screen.mode == graphicsMode) [[likely]] {
-        drawPixelLine(screen, convertedInRange(*first), convertedInRange(second), color, lineStyle, shape, where);
+    if (singlesConvert(first, second) && screen.mode == graphicsMode) [[likely]] {
+        drawPixelLine(screen, convertedInRange(first), convertedInRange(second), color, lineStyle, shape, where);
         return;
     }
     // The order of the checks is part of the interface: the first end point is converted before
     // the mode is checked, the second after it.
-    const PixelPoint from = first ? toPixelPoint(*first, where) : screen.lastPoint;
-    if (screen.mode != graphicsMode) [[unlikely]]
-        runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
-    drawPixelLine(screen, from, toPixelPoint(second, where), color, lineStyle, shape, where);
+    drawFromPixel(screen, toPixelPoint(first, where), second, color, lineStyle, shape, where);
+}
+inline void drawLine(Screen& screen, const std::optional<LinePoint>& first, const LinePoint& second,
+                     int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
+                     runtime::SourceLocation where = runtime::SourceLocation::current()) {
+    if (first)
+        drawLine(screen, *first, second, color, lineStyle, shape, where);
+    else
+        drawFromPixel(screen, screen.lastPoint, second, color, lineStyle, shape, where);
 }
 
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/numbers.h"
 #include "runtime/run/run_trace.h"
 #include "screen/line.h"
 #include "screen/screen.h"
@@ -278,6 +279,22 @@ TEST_P(PixelCoordinate, ConvertsTheSameInDrawLine) {
         EXPECT_EQ(runEndOf(drawColumn), runtime::overflow);
         EXPECT_EQ(runEndOf(drawRow), runtime::overflow);
     }
+}
+
+// The triangle stage hands drawLine its integer points as they are instead of as their singles;
+// this is what makes that exact: every 16-bit integer, made a single as fromInteger makes it,
+// converts back to the same pixel coordinate, and none fails.
+TEST(IntegerAsSingle, ConvertsBackToItselfForEveryInteger) {
+    int mismatches = 0, firstMismatch = 0;
+    const std::optional<std::uint16_t> end = runEndOf([&] {
+        for (int v = INT16_MIN; v <= INT16_MAX; ++v) {
+            const auto value = static_cast<std::int16_t>(v);
+            const auto single = static_cast<float>(numeric::fromInteger(value));
+            if (screen::toPixelCoordinate(single) != value && mismatches++ == 0) firstMismatch = v;
+        }
+    });
+    EXPECT_FALSE(end) << "a conversion ended the run with error " << end.value_or(0);
+    EXPECT_EQ(mismatches, 0) << "first at " << firstMismatch;
 }
 
 constexpr float infinity = std::numeric_limits<float>::infinity();

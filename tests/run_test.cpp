@@ -10,6 +10,7 @@
 
 #include "app/figures.h"
 #include "app/program.h"
+#include "numeric/numbers.h"
 #include "numeric/random.h"
 #include "runtime/run/run_trace.h"
 #include "runtime/startup/startup.h"
@@ -159,6 +160,30 @@ TEST_F(TracedRun, FullRunDrawsItsLinesInTheirColoursAndOrder) {
     std::uint32_t state = numeric::initialRandomState;
     for (int i = 0; i < 18191; ++i) state = (state * 16'598'013U + 12'820'163U) & 0xFFFFFFU;
     EXPECT_EQ(numeric::randomState, state);
+}
+
+// randomColor sums in integers; this is what makes that exact: for every state of the generator,
+// with each count and first colour the figures use, the same colour and the same advance as the
+// working precision's toInteger(floorOf(nextRandom() × count) + firstColor).
+TEST(RandomColor, IntegerSumEqualsTheWorkingPrecisionForEveryStateAndRule) {
+    struct Rule {
+        int count, firstColor;
+    };
+    for (const Rule rule : {Rule{15, 1}, Rule{3, 1}, Rule{3, 3}}) {
+        numeric::resetRandom();
+        std::uint32_t mismatches = 0, firstMismatch = 0;
+        for (std::uint32_t draw = 0; draw < (1U << 24); ++draw) {
+            const std::uint32_t before = numeric::randomState;
+            const numeric::Number product = numeric::multiply(numeric::nextRandom(), rule.count);
+            const int expected = numeric::toInteger(numeric::add(numeric::floorOf(product), rule.firstColor));
+            const std::uint32_t after = numeric::randomState;
+            numeric::randomState = before;
+            const int actual = app::randomColor(rule.count, rule.firstColor);
+            if ((actual != expected || numeric::randomState != after) && mismatches++ == 0) firstMismatch = after;
+        }
+        EXPECT_EQ(mismatches, 0U) << "count " << rule.count << ", first colour " << rule.firstColor
+                                  << ", first at state " << firstMismatch;
+    }
 }
 
 // The invocations of one recursive stage, by nesting level: how many drew and how many stopped.

@@ -8,13 +8,16 @@
 
 namespace runtime {
 
+// The trace's record of an entry. Out of line: only tests and benchmarks keep a trace, and its
+// code inside every frame would make each invocation save registers for it.
+[[gnu::noinline]] void traceProcedureEntry(int depth);
+
 class ProcedureFrame {
 public:
     ProcedureFrame() {
         const int depth = ++runState().procedureDepth;
-        if (runTrace)
-            runTrace->push_back(
-                {.kind = TraceEvent::Kind::procedureEntered, .depth = static_cast<std::int16_t>(depth)});
+        if (runTrace) [[unlikely]]
+            traceProcedureEntry(depth);
     }
     ~ProcedureFrame() { --runState().procedureDepth; }
     ProcedureFrame(const ProcedureFrame&) = delete;

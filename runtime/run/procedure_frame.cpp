@@ -1,0 +1,10 @@
+// The procedure frame's trace record.
+#include "runtime/run/procedure_frame.h"
+
+namespace runtime {
+
+void traceProcedureEntry(int depth) {
+    runTrace->push_back({.kind = TraceEvent::Kind::procedureEntered, .depth = static_cast<std::int16_t>(depth)});
+}
+
+}  // namespace runtime
