@@ -28,20 +28,30 @@ std::optional<std::string> titleOf(Display* display, Window window) {
     return title;
 }
 
-std::optional<pid_t> ownerOf(Display* display, Window window) {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom == None) return std::nullopt;
+// A window's property of 32-bit cardinals (as longs, as Xlib hands them), at most `most` of them;
+// nothing when the window has no such property.
+std::optional<std::vector<unsigned long>> cardinalsOf(Display* display, Window window, const char* name, long most) {
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return std::nullopt;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::optional<pid_t> owner;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+    std::optional<std::vector<unsigned long>> items;
+    if (XGetWindowProperty(display, window, atom, 0, most, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
             Success &&
-        data && count == 1 && format == 32)
-        owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        data && format == 32) {
+        const auto* first = reinterpret_cast<const unsigned long*>(data);
+        items.emplace(first, first + count);
+    }
     if (data) XFree(data);
-    return owner;
+    return items;
+}
+
+std::optional<pid_t> ownerOf(Display* display, Window window) {
+    const auto items = cardinalsOf(display, window, "_NET_WM_PID", 1);
+    if (!items || items->size() != 1) return std::nullopt;
+    return static_cast<pid_t>(items->front());
 }
 
 bool viewable(Display* display, Window window) {
@@ -125,27 +135,15 @@ std::optional<RgbImage> XSession::readWindow(XWindowId window) {
 
 // The property is 32-bit items as longs: the width, the height, then the ARGB pixels row by row.
 std::optional<RgbImage> XSession::windowIcon(XWindowId window) {
-    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", True);
-    if (iconAtom == None) return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<RgbImage> icon;
-    if (XGetWindowProperty(display, window, iconAtom, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && count >= 2) {
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        const std::size_t width = items[0], height = items[1];
-        if (width > 0 && height > 0 && count - 2 >= width * height) {
-            icon = RgbImage{static_cast<int>(width), static_cast<int>(height), {}};
-            for (std::size_t i = 0; i < width * height; ++i) {
-                const auto argb = static_cast<std::uint32_t>(items[2 + i]);
-                icon->pixels.push_back(argb >> 24 == 0xFF ? argb & 0xFFFFFF : argb);
-            }
-        }
+    const auto items = cardinalsOf(display, window, "_NET_WM_ICON", 1L << 20);
+    if (!items || items->size() < 2) return std::nullopt;
+    const std::size_t width = (*items)[0], height = (*items)[1];
+    if (width == 0 || height == 0 || items->size() - 2 < width * height) return std::nullopt;
+    RgbImage icon{static_cast<int>(width), static_cast<int>(height), {}};
+    for (std::size_t i = 0; i < width * height; ++i) {
+        const auto argb = static_cast<std::uint32_t>((*items)[2 + i]);
+        icon.pixels.push_back(argb >> 24 == 0xFF ? argb & 0xFFFFFF : argb);
     }
-    if (data) XFree(data);
     return icon;
 }
 
