@@ -13,10 +13,10 @@ StringStorage storage;
 std::size_t costOf(std::size_t length) { return length + StringStorage::headerBytes; }
 
 // The first differing code decides, as unsigned; without one, the shorter string is the lesser.
+// By hand, as the web build's libc++ has no lexicographical_compare_three_way.
 Ordering orderOf(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    const auto [inA, inB] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
-    if (inA != a.begin() + static_cast<std::ptrdiff_t>(common)) return *inA < *inB ? Ordering::less : Ordering::greater;
+    const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (inA != a.end() && inB != b.end()) return *inA < *inB ? Ordering::less : Ordering::greater;
     if (a.size() == b.size()) return Ordering::equal;
     return a.size() < b.size() ? Ordering::less : Ordering::greater;
 }
