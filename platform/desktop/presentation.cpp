@@ -11,6 +11,9 @@ int ceilingOfQuotient(std::int64_t numerator, std::int64_t denominator) {
     return static_cast<int>((numerator + denominator - 1) / denominator);
 }
 
+// The largest whole scale at which the picture fits `area`; 0 when it fits at none.
+int wholeScaleWithin(Size area) { return std::min(area.width / pictureSize.width, area.height / pictureSize.height); }
+
 Size pictureTimes(int scale) { return {pictureSize.width * scale, pictureSize.height * scale}; }
 
 Rectangle centred(Size area, Size drawable) {
@@ -32,10 +35,7 @@ bool fillsTheHeight(int scale, int height) {
 
 }  // namespace
 
-int largestScaleWithin(Size area) {
-    const int scale = std::min(area.width / pictureSize.width, area.height / pictureSize.height);
-    return std::max(scale, 1);
-}
+int largestScaleWithin(Size area) { return std::max(wholeScaleWithin(area), 1); }
 
 Size convertSize(Size size, Size from, Size to) {
     if (from.width <= 0 || from.height <= 0) return size;  // nothing measured yet: take it as it is
@@ -44,7 +44,7 @@ Size convertSize(Size size, Size from, Size to) {
 }
 
 Placement placePicture(Size drawable, Scaling scaling) {
-    const int whole = std::min(drawable.width / pictureSize.width, drawable.height / pictureSize.height);
+    const int whole = wholeScaleWithin(drawable);
     const bool wholeKept = scaling == Scaling::whole ||
                            (scaling == Scaling::fullscreen && fillsTheHeight(whole, drawable.height));
     if (whole >= 1 && wholeKept) return {centred(pictureTimes(whole), drawable), whole, false};
