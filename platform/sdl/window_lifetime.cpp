@@ -23,15 +23,13 @@ constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connectio
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The first stop signal asks for the end in order; a second one ends the process at once, with the
-// run's exit code: the end may be held by an X server that no longer answers (stopped, a hung
-// remote display), anywhere a present or the teardown waits for its reply.
+// The first stop signal asks for the end in order; a second one, or any during the teardown, ends
+// the process at once, with the run's exit code: the end may be held by an X server that no longer
+// answers (stopped, a hung remote display), anywhere a present or the teardown waits for its reply.
 void onStopSignal(int) {
     if (stopSignalled) ::_exit(0);
     stopSignalled = 1;
 }
-
-void onStopSignalDuringTheEnd(int) { ::_exit(0); }
 
 // SDL and this file change the stop signals' handlers while the window is open; the last release
 // puts back those found before SDL, whatever came between.
@@ -56,22 +54,6 @@ void catchStopSignals() {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
             ::sigaction(signal, &catcher, nullptr);
-    }
-}
-
-// The window's teardown talks to the X server, and a server that no longer answers (stopped, a
-// hung remote display) holds it for ever: a stop signal during it, the user's second Ctrl+C or
-// SIGTERM, ends the process at once with the run's exit code, 0. Nothing else needs giving back
-// then: the terminal is raw only in the end-of-run wait without a window. An ignored signal stays
-// ignored.
-void endAtOnceOnAStopSignal() {
-    struct sigaction immediate {};
-    immediate.sa_handler = onStopSignalDuringTheEnd;
-    sigemptyset(&immediate.sa_mask);
-    for (const int signal : stopSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            ::sigaction(signal, &immediate, nullptr);
     }
 }
 
@@ -192,8 +174,11 @@ bool openWindow() {
     return true;
 }
 
+// The teardown talks to the X server, which may no longer answer: from here a stop signal, the
+// user's Ctrl+C after the last key included, ends the process at once. Nothing else needs giving
+// back then: the terminal is raw only in the end-of-run wait without a window.
 void closeWindow() {
-    if (!state.releases.empty()) endAtOnceOnAStopSignal();
+    stopSignalled = 1;
     state.releases.releaseAll();
     state.open = OpenedWindow{};
 }

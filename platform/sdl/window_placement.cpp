@@ -17,6 +17,9 @@
 namespace sdlplatform {
 namespace {
 
+// The display the window is on; the first one when SDL cannot say.
+int displayOf(SDL_Window* window) { return std::max(SDL_GetWindowDisplayIndex(window), 0); }
+
 Size windowSizeOf(SDL_Window* window) {
     Size size;
     SDL_GetWindowSize(window, &size.width, &size.height);
@@ -80,7 +83,7 @@ void fillTheScreenByItself(bool on) {
     SDL_Window* window = opened.window;
     SDL_Rect bounds{};
     if (on) {
-        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0) return;
+        if (SDL_GetDisplayBounds(displayOf(window), &bounds) != 0) return;
         SDL_Rect windowed{};
         SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
         SDL_GetWindowSize(window, &windowed.w, &windowed.h);
@@ -128,7 +131,7 @@ Size drawableSizeOf(SDL_Renderer* renderer) {
 
 void placeWindow() {
     SDL_Window* window = state.open.window;
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    const int display = displayOf(window);
     const Size windowSize = windowSizeOf(window);
     const Size drawable = drawableSizeOf(state.open.renderer);
     const Size usable = usableArea(display, windowSize, drawable);
@@ -148,7 +151,7 @@ void toggleFullscreen() { setFullscreen(!isFullscreen()); }
 
 int refreshRateOf(SDL_Window* window) {
     SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &mode) != 0) return 0;
+    if (SDL_GetCurrentDisplayMode(displayOf(window), &mode) != 0) return 0;
     return mode.refresh_rate;
 }
 

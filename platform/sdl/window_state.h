@@ -59,6 +59,7 @@ struct WindowState {
 };
 
 extern WindowState state;
+// Set by the first stop signal, and by the teardown: once set, the next stop signal ends at once.
 extern volatile std::sig_atomic_t stopSignalled;
 
 // Lifetime (window_lifetime.cpp).
