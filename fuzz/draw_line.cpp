@@ -52,7 +52,7 @@ std::optional<std::uint16_t> expectedError(const screen::Screen& s, const std::o
     if (!from) return runtime::overflow;
     if (s.mode != screen::graphicsMode) return runtime::illegalFunctionCall;
     if (!to) return runtime::overflow;
-    if (shape < screen::lineShape || shape > screen::filledRectangle) return runtime::illegalFunctionCall;
+    if (shape < screen::straightLine || shape > screen::filledRectangle) return runtime::illegalFunctionCall;
     return std::nullopt;
 }
 

@@ -1,5 +1,11 @@
 // drawLine and its three steps: end points to pixels, clipping to the screen with its own
 // rounding rule, and the quarter-pixel stepping of the pixels that are left.
+//
+// The figures' every line takes one path: drawLine (line.h) converts both end points in one
+// range test, detail::drawSolidLine sees both on the screen and no trace, and rasterizeLine sets
+// a row at once or fills the line from both ends (fillLine). Everything else (a failed range
+// test, text mode, a colour, a pattern, a rectangle, a line to clip, a traced run) goes through
+// drawOtherLine: clipLine, then drawSegment, fillRectangle or drawOutline, then recordLine.
 #include "screen/line.h"
 
 #include <algorithm>
@@ -288,6 +294,8 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
     fillLine(pixels, a, b, color);
 }
 
+namespace detail {
+
 // Kept out of line: inlined into its callers, it made the lines 3 % slower, not faster.
 [[gnu::noinline]] void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
     const std::uint8_t color = screen.currentColor;
@@ -300,16 +308,17 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
         screen.pictureChanged = true;
         rasterizeLine(screen, from, to, color);
     } else {
-        drawOtherLine(screen, from, to, color, solidPattern, lineShape, where);
+        drawOtherLine(screen, from, to, color, solidPattern, straightLine, where);
     }
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
 
 void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
                        runtime::SourceLocation where) {
-    if (shape < lineShape || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
+    if (shape < straightLine || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
     drawOtherLine(screen, from, to, lineColor(screen, color), static_cast<std::uint16_t>(lineStyle), shape, where);
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
 
+}  // namespace detail
 }  // namespace screen

@@ -25,7 +25,7 @@ struct LinePoint {
 
 inline constexpr int currentColorArgument = -1;
 inline constexpr int solidLineStyle = -1;
-enum LineShape : int { lineShape = 0, rectangleOutline = 1, filledRectangle = 2 };
+enum LineShape : int { straightLine = 0, rectangleOutline = 1, filledRectangle = 2 };
 
 // A single coordinate as a pixel: rounded to nearest (ties to even) as a long integer, low 16
 // bits kept, so 40000 becomes -25536.
@@ -33,6 +33,10 @@ inline std::int16_t toPixelCoordinate(numeric::Single value,
                                       runtime::SourceLocation where = runtime::SourceLocation::current()) {
     return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
 }
+
+// drawLine's steps, in the header only so that they inline into its callers; nothing outside
+// screen/line.* may call them (drawSolidLine, for one, skips the mode check).
+namespace detail {
 
 inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation where) {
     if (!point.isSingle) return {point.x, point.y};
@@ -44,7 +48,8 @@ inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation w
 // them: a single below 2^31 in magnitude rounds into the long integers, and the OR of magnitudes'
 // bit patterns is at least the largest of them (and NaN's lie above every number's). Exactly
 // -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
-// unused singles (0 from LinePoint::integers) can only send the call down that path too.
+// unused singles are 0 (LinePoint::integers) and pass; any other value there could only send the
+// call down the per-coordinate path, which ignores them.
 inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
     const std::uint32_t patterns = __builtin_bit_cast(std::uint32_t, first.singleX) |
                                    __builtin_bit_cast(std::uint32_t, first.singleY) |
@@ -59,29 +64,32 @@ inline PixelPoint convertedInRange(const LinePoint& point) {
     return {static_cast<std::int16_t>(std::lrint(point.singleX)), static_cast<std::int16_t>(std::lrint(point.singleY))};
 }
 
-// drawPixelLine for a solid line in currentColor, the drawing program's only form, and for any
-// form, which it checks first.
+// drawBetweenPixels for a solid line in currentColor, the drawing program's only form, and for
+// any form, which it checks first.
 void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where);
 void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
                        runtime::SourceLocation where);
 
-// drawLine once its end points are pixels: checks the shape, draws and keeps `to` as lastPoint.
-// Inline, so that the drawing program's calls, whose forms are constants, skip their checks.
-inline void drawPixelLine(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
-                          runtime::SourceLocation where) {
-    if (color == currentColorArgument && lineStyle == solidLineStyle && shape == lineShape)
+// drawLine once both end points are pixels and the mode is checked: checks the shape, draws and
+// keeps `to` as lastPoint. Inline, so that the drawing program's calls, whose forms are
+// constants, skip their checks.
+inline void drawBetweenPixels(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
+                              runtime::SourceLocation where) {
+    if (color == currentColorArgument && lineStyle == solidLineStyle && shape == straightLine)
         drawSolidLine(screen, from, to, where);
     else
         drawLineOfAnyForm(screen, from, to, color, lineStyle, shape, where);
 }
 
-// drawLine once `first` is a pixel: the mode is checked before `second` is converted.
-inline void drawFromPixel(Screen& screen, PixelPoint from, const LinePoint& second, int color, int lineStyle, int shape,
-                          runtime::SourceLocation where) {
+// drawLine once only `first` is a pixel: the mode is checked before `second` is converted.
+inline void drawToUnconvertedSecond(Screen& screen, PixelPoint from, const LinePoint& second, int color, int lineStyle,
+                                    int shape, runtime::SourceLocation where) {
     if (screen.mode != graphicsMode) [[unlikely]]
         runtime::raiseRunTimeError(runtime::illegalFunctionCall, where);
-    drawPixelLine(screen, from, toPixelPoint(second, where), color, lineStyle, shape, where);
+    drawBetweenPixels(screen, from, toPixelPoint(second, where), color, lineStyle, shape, where);
 }
+
+}  // namespace detail
 
 // Draws from `first` (lastPoint when absent) to `second`; lastPoint becomes the converted
 // `second`. `color` other than -1 is cut to its low 8 bits, above 15 drawn as 15. `lineStyle` is
@@ -94,24 +102,25 @@ inline void drawFromPixel(Screen& screen, PixelPoint from, const LinePoint& seco
 // the form without an optional: a caller's copy of an end point into the optional's slot made
 // it pass through the stack, whose reload waited on the copy.
 inline void drawLine(Screen& screen, const LinePoint& first, const LinePoint& second, int color = currentColorArgument,
-                     int lineStyle = solidLineStyle, int shape = lineShape,
+                     int lineStyle = solidLineStyle, int shape = straightLine,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // The figures' every line: no check on the way can fail, so their order does not show.
-    if (singlesConvert(first, second) && screen.mode == graphicsMode) [[likely]] {
-        drawPixelLine(screen, convertedInRange(first), convertedInRange(second), color, lineStyle, shape, where);
+    if (detail::singlesConvert(first, second) && screen.mode == graphicsMode) [[likely]] {
+        detail::drawBetweenPixels(screen, detail::convertedInRange(first), detail::convertedInRange(second), color,
+                                  lineStyle, shape, where);
         return;
     }
     // The order of the checks is part of the interface: the first end point is converted before
     // the mode is checked, the second after it.
-    drawFromPixel(screen, toPixelPoint(first, where), second, color, lineStyle, shape, where);
+    detail::drawToUnconvertedSecond(screen, detail::toPixelPoint(first, where), second, color, lineStyle, shape, where);
 }
 inline void drawLine(Screen& screen, const std::optional<LinePoint>& first, const LinePoint& second,
-                     int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = lineShape,
+                     int color = currentColorArgument, int lineStyle = solidLineStyle, int shape = straightLine,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     if (first)
         drawLine(screen, *first, second, color, lineStyle, shape, where);
     else
-        drawFromPixel(screen, screen.lastPoint, second, color, lineStyle, shape, where);
+        detail::drawToUnconvertedSecond(screen, screen.lastPoint, second, color, lineStyle, shape, where);
 }
 
 // Cohen–Sutherland clipping against the screen with the crossing's rounding rule; nothing when
@@ -119,7 +128,8 @@ inline void drawLine(Screen& screen, const std::optional<LinePoint>& first, cons
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(
     PixelPoint p, PixelPoint q, runtime::SourceLocation where = runtime::SourceLocation::current());
 
-// Sets the pixels of a solid line between two on-screen end points, stepping from the left one.
+// Sets the pixels of a solid line between two on-screen end points: a row at once, any other
+// line from both of its ends towards the middle.
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);
 
 }  // namespace screen
