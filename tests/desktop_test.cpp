@@ -377,6 +377,7 @@ TEST(Usage, NamesEveryOptionAndTheHotkeys) {
           "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
+    EXPECT_NE(versionText().find("License GPLv2+: GNU GPL version 2 or later"), std::string::npos);
 }
 
 // Standard streams and the terminal -----------------------------------------------------------------

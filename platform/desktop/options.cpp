@@ -120,6 +120,13 @@ std::string usageText() {
            "Closing the window, Ctrl+C in the terminal or SIGTERM ends the program at any time.\n";
 }
 
-std::string versionText() { return "kestrel4 " KESTREL_VERSION "\n"; }
+std::string versionText() {
+    return "kestrel4 " KESTREL_VERSION
+           "\n"
+           "Copyright (C) 2026 The KESTREL4 developers\n"
+           "License GPLv2+: GNU GPL version 2 or later <https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace desktop
