@@ -83,9 +83,11 @@ const Row rows[] = {
     {"TriangleLinesDrawLine", "  the triangle stage's 12,024", "ms", 1},
     {"PatternLinesDrawLine", "  the fans' and the sweep's 6,167", "ms", 1},
     {"LinesRasterizeLine", "  rasterizeLine alone from the converted end points (the stepping)", "ms", 1},
-    {"LinesFloor", "floor: their 551,040 pixel writes (closed form) replayed from an array", "ms", 1},
-    {"TriangleLinesFloor", "  the triangle's 92,671", "ms", 1},
-    {"PatternLinesFloor", "  the fans' and the sweep's 458,369", "ms", 1},
+    {"LinesReference", "reference: their 551,040 pixel writes (closed form) replayed from an array", "ms", 1},
+    {"TriangleLinesReference", "  the triangle's 92,671", "ms", 1},
+    {"PatternLinesReference", "  the fans' and the sweep's 458,369", "ms", 1},
+    {"LinesReferencePerLine", "  the same writes replayed with one loop per line", "ms", 1},
+    {"LinesReferenceUnrolled", "  the same writes replayed 16 a turn", "ms", 1},
     {"LinesStoreLimit", "store limit: 551,040 byte stores, no loads", "ms", 1},
     {"LinesSdlSoftwareArgb", "SDL2 software renderer, 640x480 ARGB8888, SDL_RenderDrawLine", "ms", 1},
     {"LinesSdlSoftwareArgbLineMethod", "  the same with SDL_HINT_RENDER_LINE_METHOD=2", "ms", 1},
@@ -117,8 +119,11 @@ struct Goal {
 };
 
 const Goal goals[] = {
-    {"lines-vs-floor", "LinesDrawLine", "LinesFloor", 1.3, 0},
-    {"lines-vs-sdl", "LinesDrawLine", "LinesSdlFastest", 0.2, 0},
+    {"lines-vs-reference", "LinesDrawLine", "LinesReference", 1.3, 0},
+    {"lines-vs-per-line-replay", "LinesDrawLine", "LinesReferencePerLine", 0, 0},  // no goal: its basis
+    {"per-line-vs-reference", "LinesReferencePerLine", "LinesReference", 0, 0},    // no goal: its basis
+    {"unrolled-vs-reference", "LinesReferenceUnrolled", "LinesReference", 0, 0},   // no goal: its basis
+    {"lines-vs-sdl", "LinesDrawLine", "LinesSdlFastest", 0.15, 0},
     {"run-vs-lines", "WholeRunHeadless", "LinesDrawLine", 1.3, 1},       // a run draws its lines
     {"lines-vs-store-limit", "LinesDrawLine", "LinesStoreLimit", 0, 1},  // no goal: a check
     {"window-vs-headless-triangle", "TriangleStageInWindow", "TriangleStageHeadless", 2, 0},
@@ -139,8 +144,12 @@ void printRow(const Row& row) {
                 spread->p10 * s, spread->p90 * s, row.unit, samples[row.name].size());
 }
 
-// Prints the goal's line; false when its ratio cannot be true.
-bool printGoal(const Goal& goal, int& missed) {
+// A verdict near its target needs rounds that agree: p10 and p90 within this share of the median.
+constexpr double settledSpread = 0.05;
+
+// Prints the goal's line; false when its ratio cannot be true. `unsettled` counts the goals whose
+// rounds spread too wide for their verdict to stand.
+bool printGoal(const Goal& goal, int& missed, int& unsettled) {
     const Rounds values = *goal.denominator == '\0' ? samples[goal.numerator]
                                                     : ratioOf(goal.numerator, goal.denominator);
     const std::optional<Spread> spread = spreadOf(values);
@@ -150,19 +159,26 @@ bool printGoal(const Goal& goal, int& missed) {
         if (!isCheck) ++missed;
         return true;
     }
-    std::printf("goal %-28s %7.3f  min %7.3f  p10 %7.3f  p90 %7.3f  rounds %2zu  ", goal.name, spread->median,
-                spread->minimum, spread->p10, spread->p90, values.size());
+    const double below = spread->p10 / spread->median - 1;
+    const double above = spread->p90 / spread->median - 1;
+    std::printf("goal %-28s %7.3f  min %7.3f  p10 %7.3f  p90 %7.3f (%+5.1f %% %+5.1f %%)  rounds %2zu  ", goal.name,
+                spread->median, spread->minimum, spread->p10, spread->p90, 100 * below, 100 * above, values.size());
     if (spread->median < goal.impossibleBelow) {
         std::printf("BENCH ERROR: %s cannot take less than %s\n", goal.numerator, goal.denominator);
         return false;
     }
     if (isCheck) {
-        std::printf("(a check, not a goal: at least %g)\n", goal.impossibleBelow);
+        if (goal.impossibleBelow > 0)
+            std::printf("(a check, not a goal: at least %g)\n", goal.impossibleBelow);
+        else
+            std::printf("(a basis, not a goal)\n");
         return true;
     }
     const bool met = spread->median <= goal.target;
     if (!met) ++missed;
-    std::printf("(target <= %g) %s\n", goal.target, met ? "met" : "missed");
+    const bool settled = -below <= settledSpread && above <= settledSpread;
+    if (!settled) ++unsettled;
+    std::printf("(target <= %g) %s%s\n", goal.target, met ? "met" : "missed", settled ? "" : ", spread too wide");
     return true;
 }
 
@@ -184,11 +200,17 @@ int main(int argc, char** argv) {
     std::printf("\n");
     bool sound = true;
     int missed = 0;
-    for (const Goal& goal : goals) sound = printGoal(goal, missed) && sound;
+    int unsettled = 0;
+    for (const Goal& goal : goals) sound = printGoal(goal, missed, unsettled) && sound;
     if (!sound) {
         std::printf("the bench is in error: a ratio above cannot be true, so no verdict stands\n");
         return 1;
     }
     std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
+    if (unsettled > 0)
+        std::printf(
+            "%d goal(s) with p10 or p90 beyond +-%g %% of the median: the machine was too noisy to settle "
+            "them (more rounds: KESTREL_BENCH_REPETITIONS)\n",
+            unsettled, 100 * settledSpread);
     return 0;
 }

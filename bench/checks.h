@@ -8,8 +8,8 @@
 
 namespace bench {
 
-// The lines drawn through drawLine make the program's own pictures; the floor's writes and SDL's
-// renderer draw too.
+// The lines drawn through drawLine make the program's own pictures; the reference's writes and
+// SDL's renderer draw too.
 bool checkLinePictures();
 // A timed whole run ends as the recorded one did, with the same final picture; the triangle stage
 // alone draws and polls as in a run.
@@ -17,7 +17,8 @@ bool checkWholeRun();
 // The triangle stage, in the graphics mode already, draws its 12,024 lines and polls 4,008 times.
 bool checkTriangleStage();
 
-// The lines through drawLine and their stepping alone, the floor and the store limit, SDL's renderer.
+// The lines through drawLine and their stepping alone, the reference's three replays and the store
+// limit, SDL's renderer.
 std::vector<Target> lineTargets();
 // The whole headless run and its colour draws.
 std::vector<Target> runTargets();

@@ -1,8 +1,9 @@
-// The line figures: the 18,191 lines of a whole run drawn through drawLine into Screen; the floor,
-// the same 551,040 pixel writes, computed from the stepping rule's closed form, replayed from an
-// array (nothing stepped or converted); the store limit, as many byte stores with no loads; and
-// the same lines through SDL2's software renderer, a peer. Each stage's share is timed too, and
-// the pixel stepping without drawLine's per-call work.
+// The line figures: the 18,191 lines of a whole run drawn through drawLine into Screen; the
+// reference, the same 551,040 pixel writes, computed from the stepping rule's closed form,
+// replayed from an array (nothing stepped or converted), flat, with one loop per line, and
+// unrolled by 16; the store limit, as many byte stores with no loads; and the same lines through
+// SDL2's software renderer, a peer. Each stage's share is timed too, and the pixel stepping
+// without drawLine's per-call work.
 #include <SDL.h>
 
 #include <algorithm>
@@ -53,11 +54,16 @@ Picture drawnPicture(Lines lines) {
     return pictureOf(*target);
 }
 
-// The floor -------------------------------------------------------------------------------------
+// The reference ---------------------------------------------------------------------------------
 
 // One word per pixel write, offset << 4 | colour: a fifth less to read than separate arrays of
-// offsets and colours, which makes the floor the harder one to meet.
+// offsets and colours, which makes the reference the harder one to meet.
 using PixelWrites = std::vector<std::uint32_t>;
+
+struct Replay {
+    PixelWrites writes;                      // every line's pixels, in drawing order
+    std::vector<std::uint32_t> lineLengths;  // how many of them each line has, in order
+};
 
 // The pixels of a line between on-screen end points A and B (A the left one) from the closed form
 // of the stepping rule, not from drawLine: pixel i of a flat line (|dy| < dx) is
@@ -88,27 +94,59 @@ bool bothOnScreen(const RecordedLine& line) {
 }
 
 // Every line of the program lies on the screen (checkLinePictures makes sure), so no clipping.
-PixelWrites writesOf(Lines lines) {
-    PixelWrites writes;
-    for (const RecordedLine& line : lines) appendClosedForm(writes, line.from, line.to, line.color);
-    return writes;
+Replay replayOf(Lines lines) {
+    Replay replay;
+    for (const RecordedLine& line : lines) {
+        const std::size_t before = replay.writes.size();
+        appendClosedForm(replay.writes, line.from, line.to, line.color);
+        replay.lineLengths.push_back(static_cast<std::uint32_t>(replay.writes.size() - before));
+    }
+    return replay;
 }
 
-void replay(std::uint8_t* pixels, const PixelWrites& writes) {
-    for (const std::uint32_t write : writes) pixels[write >> 4] = static_cast<std::uint8_t>(write & 15);
+void write(std::uint8_t* pixels, std::uint32_t pixelWrite) {
+    pixels[pixelWrite >> 4] = static_cast<std::uint8_t>(pixelWrite & 15);
 }
 
-const PixelWrites& writesOfAll() {
-    static const PixelWrites writes = writesOf(allLines());
-    return writes;
+void replayFlat(std::uint8_t* pixels, const Replay& replay) {
+    for (const std::uint32_t pixelWrite : replay.writes) write(pixels, pixelWrite);
 }
-const PixelWrites& writesOfTriangle() {
-    static const PixelWrites writes = writesOf(triangleLines());
-    return writes;
+
+// One loop per line: the exit that ends each line's loop is what any drawer of whole lines pays
+// at least once a line, with the same writes.
+void replayPerLine(std::uint8_t* pixels, const Replay& replay) {
+    const std::uint32_t* next = replay.writes.data();
+    for (const std::uint32_t length : replay.lineLengths) {
+        for (std::uint32_t i = 0; i < length; ++i) write(pixels, next[i]);
+        next += length;
+        __asm__ volatile("" : "+r"(next));  // keeps the loops apart: no merging them into one
+    }
 }
-const PixelWrites& writesOfPattern() {
-    static const PixelWrites writes = writesOf(patternLines());
-    return writes;
+
+// Sixteen writes a turn: the flat replay's own loop overhead, taken away.
+void replayUnrolled(std::uint8_t* pixels, const Replay& replay) {
+    constexpr std::size_t perTurn = 16;
+    const std::size_t count = replay.writes.size();
+    const std::uint32_t* const writes = replay.writes.data();
+    std::size_t i = 0;
+    for (; i + perTurn <= count; i += perTurn) {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < perTurn; ++k) write(pixels, writes[i + k]);
+    }
+    for (; i < count; ++i) write(pixels, writes[i]);
+}
+
+const Replay& replayOfAll() {
+    static const Replay replay = replayOf(allLines());
+    return replay;
+}
+const Replay& replayOfTriangle() {
+    static const Replay replay = replayOf(triangleLines());
+    return replay;
+}
+const Replay& replayOfPattern() {
+    static const Replay replay = replayOf(patternLines());
+    return replay;
 }
 
 // Each line drawn alone through drawLine on a blank screen sets exactly the closed form's pixels
@@ -139,7 +177,7 @@ bool closedFormMatchesEachLine() {
     return true;
 }
 
-// The store limit: as many byte stores as the floor makes, and nothing else, no load among them:
+// The store limit: as many byte stores as the reference makes, and nothing else, no load among them:
 // eight a turn, one row apart so that the compiler cannot merge them, the empty asm hiding the
 // offset's progression so that it cannot turn them into vector stores either.
 void storeOnly(std::uint8_t* pixels, std::size_t count) {
@@ -247,11 +285,11 @@ Target drawLineTarget(const char* name, Lines lines) {
             {}};
 }
 
-Target floorTarget(const char* name, const PixelWrites& writes) {
+Target replayTarget(const char* name, const Replay& replay, void (*replayer)(std::uint8_t*, const Replay&)) {
     screen::Screen& target = screenFor(name);
     return {name,
-            [&target, &writes] {
-                replay(target.pixels.data(), writes);
+            [&target, &replay, replayer] {
+                replayer(target.pixels.data(), replay);
                 keep(target.pixels.data());
             },
             {}};
@@ -286,12 +324,14 @@ std::vector<Target> lineTargets() {
              keep(stepped.pixels.data());
          },
          {}},
-        floorTarget("LinesFloor", writesOfAll()),
-        floorTarget("TriangleLinesFloor", writesOfTriangle()),
-        floorTarget("PatternLinesFloor", writesOfPattern()),
+        replayTarget("LinesReference", replayOfAll(), replayFlat),
+        replayTarget("TriangleLinesReference", replayOfTriangle(), replayFlat),
+        replayTarget("PatternLinesReference", replayOfPattern(), replayFlat),
+        replayTarget("LinesReferencePerLine", replayOfAll(), replayPerLine),
+        replayTarget("LinesReferenceUnrolled", replayOfAll(), replayUnrolled),
         {"LinesStoreLimit",
          [&stored] {
-             storeOnly(stored.pixels.data(), writesOfAll().size());
+             storeOnly(stored.pixels.data(), replayOfAll().writes.size());
              keep(stored.pixels.data());
          },
          {}},
@@ -323,17 +363,23 @@ bool checkLinePictures() {
     std::printf("check: the triangle's lines equal the picture at the pattern prompt outside the prompt\n");
 
     if (!std::all_of(run.lines.begin(), run.lines.end(), bothOnScreen)) {
-        std::fprintf(stderr, "a line of the run has an end point off the screen: the floor does not clip\n");
+        std::fprintf(stderr, "a line of the run has an end point off the screen: the reference does not clip\n");
         return false;
     }
     if (!closedFormMatchesEachLine()) return false;
-    const auto replayed = graphicsScreen();
-    replay(replayed->pixels.data(), writesOfAll());
-    if (!picturesMatch(lines, pictureOf(*replayed), {}, "floor-picture")) return false;
+    const std::pair<const char*, void (*)(std::uint8_t*, const Replay&)> replayers[] = {
+        {"reference-picture", replayFlat},
+        {"per-line-reference-picture", replayPerLine},
+        {"unrolled-reference-picture", replayUnrolled}};
+    for (const auto& [name, replayer] : replayers) {
+        const auto replayed = graphicsScreen();
+        replayer(replayed->pixels.data(), replayOfAll());
+        if (!picturesMatch(lines, pictureOf(*replayed), {}, name)) return false;
+    }
     std::printf(
-        "check: the floor's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
-        "pixels and make the lines' picture exactly\n",
-        writesOfAll().size(), writesOfTriangle().size(), writesOfPattern().size());
+        "check: the reference's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
+        "pixels and make the lines' picture exactly, replayed flat, per line and unrolled\n",
+        replayOfAll().writes.size(), replayOfTriangle().writes.size(), replayOfPattern().writes.size());
 
     SoftwareCanvas canvas(SDL_PIXELFORMAT_ARGB8888, "");
     if (!canvas.ready()) {
