@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
     std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
     if (unsettled > 0)
         std::printf(
-            "%d goal(s) with p10 or p90 beyond +-%g %% of the median: the machine was too noisy to settle "
-            "them (more rounds: KESTREL_BENCH_REPETITIONS)\n",
+            "%d goal(s) with p10 or p90 beyond +-%g %% of the median: the machine's load moved too much to "
+            "settle them (more rounds steady the median, not the spread: run on a quieter machine)\n",
             unsettled, 100 * settledSpread);
     return 0;
 }
