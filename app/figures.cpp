@@ -3,7 +3,7 @@
 
 #include "numeric/numbers.h"
 #include "numeric/random.h"
-#include "runtime/run/procedure_frame.h"
+#include "runtime/procedure_frame.h"
 #include "screen/keys.h"
 #include "screen/line.h"
 #include "screen/screen.h"

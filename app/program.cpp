@@ -2,7 +2,7 @@
 #include "app/program.h"
 
 #include "app/figures.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/text.h"

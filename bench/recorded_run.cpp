@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "numeric/numbers.h"
-#include "runtime/run/run_trace.h"
-#include "runtime/startup/startup.h"
+#include "runtime/run_trace.h"
+#include "startup/startup.h"
 
 namespace bench {
 namespace {

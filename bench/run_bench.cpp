@@ -13,7 +13,7 @@
 #include "bench/sampling.h"
 #include "bench/triangle_stage.h"
 #include "numeric/random.h"
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 
 namespace bench {
 namespace {

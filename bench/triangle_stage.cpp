@@ -5,8 +5,8 @@
 #include "app/program.h"
 #include "numeric/random.h"
 #include "platform/platform.h"
-#include "runtime/run/run_end.h"
-#include "runtime/run/run_trace.h"
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
 #include "screen/screen.h"
 
 namespace bench {

@@ -1,6 +1,7 @@
 # The include check (a unit test): every source file of the rooms includes only its own room and
-# the paths cmake/rooms.cmake lets it include, and only the SDL rooms include SDL. It catches what
-# the include roots cannot: SDL's headers are on the system's path for everyone.
+# the paths cmake/rooms.cmake lets it include, and an outside library's headers only where the
+# table lets it. It catches what the include roots cannot: those headers are on the system's path
+# for everyone.
 # Run as: cmake -DSOURCE_DIR=<tree> -P check_includes.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/rooms.cmake)
 
@@ -45,12 +46,18 @@ foreach(folder IN LISTS kestrel_room_folders)
           message("${file}: includes \"${CMAKE_MATCH_1}\", outside what ${room} may include")
           math(EXPR faults "${faults} + 1")
         endif()
-      elseif(line MATCHES "#[ \t]*include[ \t]*<(SDL[^>]*)>")
-        list(FIND kestrel_sdl_rooms ${room} sdlRoom)
-        if(sdlRoom EQUAL -1)
-          message("${file}: includes <${CMAKE_MATCH_1}>, and only platform/sdl may include SDL")
-          math(EXPR faults "${faults} + 1")
-        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(header ${CMAKE_MATCH_1})
+        foreach(library IN LISTS kestrel_libraries)
+          if(header MATCHES "^(${kestrel_library_${library}_pattern})$")
+            within(${room} kestrel_library_${library}_rooms ok)
+            if(NOT ok)
+              list(JOIN kestrel_library_${library}_rooms ", " rooms)
+              message("${file}: includes <${header}>, and only ${rooms} may include ${library}")
+              math(EXPR faults "${faults} + 1")
+            endif()
+          endif()
+        endforeach()
       endif()
     endforeach()
   endforeach()

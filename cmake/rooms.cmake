@@ -1,6 +1,7 @@
 # The rooms and what each may include: one table for the build's include roots and for the include
 # check that runs as a unit test. A room is a folder, or one file (the contract's headers, the entry
-# points); it may include its own files and the paths listed after it. Lowest first.
+# points); it may include its own files and the paths listed after it. Lowest first: the root
+# CMakeLists.txt adds the folders in this order.
 set(kestrel_rooms)
 macro(kestrel_room room)
   list(APPEND kestrel_rooms ${room})
@@ -8,15 +9,16 @@ macro(kestrel_room room)
 endmacro()
 
 set(kestrel_contract platform/platform.h)
+set(kestrel_core app screen numeric runtime ${kestrel_contract})
 
 kestrel_room(platform/platform.h)
 kestrel_room(platform/code_page_437.h)
-kestrel_room(runtime/run ${kestrel_contract})
-kestrel_room(numeric runtime/run)
-kestrel_room(screen numeric runtime/run ${kestrel_contract})
-kestrel_room(app screen numeric runtime/run ${kestrel_contract})
-kestrel_room(runtime/startup app screen numeric runtime/run ${kestrel_contract})
+kestrel_room(runtime ${kestrel_contract})
+kestrel_room(numeric runtime)
+kestrel_room(screen numeric runtime ${kestrel_contract})
+kestrel_room(app screen numeric runtime ${kestrel_contract})
 
+# The platforms stand beside the core: each includes only the contract and its own helpers.
 kestrel_room(platform/headless ${kestrel_contract})
 kestrel_room(platform/desktop ${kestrel_contract})
 kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
@@ -24,22 +26,32 @@ kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
 # platform/sdl/window_icon.h and is compiled through this room's include root, as its other files.
 kestrel_room(platform/sdl platform/desktop platform/keyboard platform/code_page_437.h ${kestrel_contract})
 kestrel_room(platform/web platform/desktop platform/keyboard ${kestrel_contract})
-# The entry points sit on top of everything, each beside its own platform.
-kestrel_room(platform/headless/main.cpp platform/headless platform/desktop
-             runtime/startup app screen numeric runtime/run ${kestrel_contract})
-kestrel_room(platform/sdl/main.cpp platform/sdl platform/desktop
-             runtime/startup app screen numeric runtime/run ${kestrel_contract})
-kestrel_room(platform/web/entry.cpp platform/web platform/desktop platform/keyboard
-             runtime/startup app screen numeric runtime/run ${kestrel_contract})
 
 kestrel_room(tools platform/code_page_437.h)
 # The icons' generator draws with the triangle stage on the headless platform.
-kestrel_room(tools/make_icon.cpp platform/headless platform/desktop app screen numeric runtime/run ${kestrel_contract})
+kestrel_room(tools/make_icon.cpp platform/headless platform/desktop ${kestrel_core})
 
-# Only these rooms may include SDL's headers.
-set(kestrel_sdl_rooms platform/sdl platform/sdl/main.cpp)
+# On top: the start-up frame, which sets up every room of the core and enters the main level, and
+# the three programs' entry points, each with its own platform.
+kestrel_room(startup ${kestrel_core})
+kestrel_room(startup/headless_main.cpp startup platform/headless platform/desktop ${kestrel_core})
+kestrel_room(startup/window_main.cpp startup platform/sdl platform/desktop ${kestrel_core})
+kestrel_room(startup/page_entry.cpp startup platform/web platform/desktop platform/keyboard ${kestrel_core})
+
+# The outside libraries' headers, by the pattern of their include (<...>), and the rooms that may
+# include them: they are on the system's path for every room, so only the include check holds them.
+set(kestrel_libraries SDL libpng X11 emscripten)
+set(kestrel_library_SDL_pattern "SDL[^>]*")
+set(kestrel_library_SDL_rooms platform/sdl)
+set(kestrel_library_libpng_pattern "png\\.h|pngconf\\.h")
+set(kestrel_library_libpng_rooms platform/desktop)
+set(kestrel_library_X11_pattern "X11/[^>]*")
+set(kestrel_library_X11_rooms platform/sdl)
+set(kestrel_library_emscripten_pattern "emscripten[^>]*|wasm_simd128\\.h")
+set(kestrel_library_emscripten_rooms platform/web startup/page_entry.cpp)
+
 # The folders whose every source file must belong to a room.
-set(kestrel_room_folders app screen numeric runtime platform tools)
+set(kestrel_room_folders app screen numeric runtime platform tools startup)
 
 # Gives `target` an include root in the build tree that holds links to `room` and the paths it may
 # include, and nothing else: an include of any other room of the tree then fails to compile.

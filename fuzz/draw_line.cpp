@@ -92,11 +92,9 @@ void checkPicture(const screen::Screen& before, const screen::Screen& after, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    static const screen::Screen start = fuzzing::patternedScreen();
-    static screen::Screen before, s;
+    screen::Screen& before = fuzzing::freshPatternedScreen();
+    static screen::Screen s;
     FuzzedDataProvider data(bytes, size);
-    fuzzing::freshRun({.inputIsConsole = false, .outputIsConsole = false});
-    before = start;
     if (data.ConsumeBool()) before.mode = screen::textMode;
     before.currentColor = data.ConsumeIntegralInRange<std::uint8_t>(0, 15);
     before.lastPoint = {data.ConsumeIntegral<std::int16_t>(), data.ConsumeIntegral<std::int16_t>()};
@@ -112,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::optional<std::uint16_t> dueError = expectedError(before, from, to, shape);
     const std::optional<std::uint16_t> end =
-        fuzzing::endOf([&] { screen::drawLine(s, first, second, color, style, shape); });
+        fuzzing::runEndOf([&] { screen::drawLine(s, first, second, color, style, shape); });
     if (end) {
         require(fuzzing::sameScreen(s, before), "a failed drawLine leaves the screen as it was");
         require(!dueError || *end == *dueError, "drawLine raises the error its checks call for");

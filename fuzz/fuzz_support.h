@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
-#include "platform/headless/headless.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 #include "screen/screen.h"
+#include "tests/run_helpers.h"
 
 namespace fuzzing {
 
@@ -20,24 +19,14 @@ inline void require(bool holds, const char* promise) {
     std::abort();
 }
 
-// A fresh run state and headless scripted run for one input. The console flags are the caller's: with
-// either end redirected, an error skips the end-of-run prompt, whose pause would dominate each input.
+// A fresh run for one input, with the caller's console flags: with either end redirected, an error
+// skips the end-of-run prompt, whose pause would dominate each input.
 inline void freshRun(runtime::ConsoleFlags console) {
-    headless::resetScriptedRun();
-    runtime::resetRunState();
+    testing_support::freshRun();
     runtime::runState().console = console;
 }
 
-// Runs `call`: nothing when it returns, else the error number the run ended with (0: an orderly end).
-template <class Call>
-std::optional<std::uint16_t> endOf(Call&& call) {
-    try {
-        call();
-    } catch (const runtime::RunEnded&) {
-        return runtime::runState().errorNumber;
-    }
-    return std::nullopt;
-}
+using testing_support::runEndOf;
 
 // A graphics screen whose neighbouring pixels all differ, so that a pixel written in the wrong place
 // or colour shows.
@@ -47,6 +36,16 @@ inline screen::Screen patternedScreen() {
     for (int y = 0; y < screen::height; ++y)
         for (int x = 0; x < screen::width; ++x) s.pixel(x, y) = static_cast<std::uint8_t>((x + 3 * y) % 16);
     return s;
+}
+
+// The screen a service's input starts from: the patterned screen, in a fresh run with both ends of
+// the console redirected.
+inline screen::Screen& freshPatternedScreen() {
+    static const screen::Screen start = patternedScreen();
+    static screen::Screen before;
+    freshRun({.inputIsConsole = false, .outputIsConsole = false});
+    before = start;
+    return before;
 }
 
 // Everything of the screen but its pixels and the changed-picture mark, so that a target can say

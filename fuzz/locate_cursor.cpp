@@ -23,11 +23,9 @@ bool inRange(std::optional<int> value, int low, int high) { return !value || (*v
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    static const screen::Screen start = fuzzing::patternedScreen();
-    static screen::Screen before, s;
+    screen::Screen& before = fuzzing::freshPatternedScreen();
+    static screen::Screen s;
     FuzzedDataProvider data(bytes, size);
-    fuzzing::freshRun({.inputIsConsole = false, .outputIsConsole = false});
-    before = start;
     before.cursorRow = data.ConsumeIntegralInRange<std::uint8_t>(1, 30);
     before.cursorColumn = data.ConsumeIntegralInRange<std::uint8_t>(1, 81);
     const std::optional<int> row = consumeArgument(data);
@@ -41,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                        inRange(firstScanLine, 0, 31) && inRange(lastScanLine, 0, 31) &&
                        (firstScanLine || !lastScanLine);
     const std::optional<std::uint16_t> end =
-        fuzzing::endOf([&] { screen::locateCursor(s, row, column, visible, firstScanLine, lastScanLine); });
+        fuzzing::runEndOf([&] { screen::locateCursor(s, row, column, visible, firstScanLine, lastScanLine); });
     if (end) {
         require(!valid, "locateCursor accepts every argument in range");
         require(*end == runtime::illegalFunctionCall, "a bad argument is error 5");

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/startup/startup.h"
 #include "screen/keys.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool poll(Model& model, screen::Screen& s, bool keep, bool roomyStorage) {
     const std::optional<std::string> expected = inputEnds ? std::nullopt : takeExpected(model);
     s.pictureChanged = true;  // no key wait begins: the headless platform ends a run at a wait it has no keys for
     StringValue result;
-    if (const std::optional<std::uint16_t> end = fuzzing::endOf([&] { result = screen::pollKey(s); })) {
+    if (const std::optional<std::uint16_t> end = fuzzing::runEndOf([&] { result = screen::pollKey(s); })) {
         require(!inputEnds || *end == 0, "the end of redirected input ends the run in order");
         require(inputEnds || expected, "pollKey fails only when it has a key to return");
         require(inputEnds || (*end == runtime::stringFormulaTooComplex) == (aliveBefore == maxTemporaries),

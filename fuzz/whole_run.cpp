@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/startup/startup.h"
 #include "screen/keys.h"
+#include "startup/startup.h"
 
 namespace {
 

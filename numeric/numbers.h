@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/run/run_end.h"
-#include "runtime/run/source_location.h"
+#include "runtime/run_end.h"
+#include "runtime/source_location.h"
 
 namespace numeric {
 

@@ -1,6 +1,7 @@
 // The one contract between the core and the outside world: display, keyboard, console, host.
-// Two implementations exist, chosen at link time: platform/sdl (the real window and terminal)
-// and platform/headless (in memory, for tests). Nothing here calls back into the core.
+// Three implementations exist, chosen at link time: platform/sdl (the real window and terminal),
+// platform/web (the page's canvas) and platform/headless (in memory, for tests). Nothing here
+// calls back into the core.
 #pragma once
 
 #include <array>
@@ -12,7 +13,7 @@
 
 namespace platform {
 
-// The surface: the one definition of its size and colours, for the core and both platforms.
+// The surface: the one definition of its size and colours, for the core and every platform.
 inline constexpr int surfaceWidth = 640;
 inline constexpr int surfaceHeight = 480;
 // The 16 colours, as 0xRRGGBB: the standard IBM PC palette. Index bits: b3 intensity, b2 red, b1
@@ -47,7 +48,7 @@ void closeDisplay();
 // previous call. The platform presents from here, and may block briefly when polls come back to
 // back with nothing changed (the program is waiting for a key).
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
-// The rule both platforms use to tell that a wait has begun: a poll with nothing changed follows a
+// The rule every platform uses to tell that a wait has begun: a poll with nothing changed follows a
 // poll that found no key.
 constexpr bool waitBegins(bool pictureChanged, bool previousPollFoundNothing) {
     return !pictureChanged && previousPollFoundNothing;

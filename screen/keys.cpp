@@ -1,8 +1,8 @@
 // pollKey and its filter of key events.
 #include "screen/keys.h"
 
-#include "runtime/run/run_end.h"
-#include "runtime/run/run_trace.h"
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
 
 namespace screen {
 namespace {

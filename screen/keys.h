@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "runtime/run/source_location.h"
+#include "runtime/source_location.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 

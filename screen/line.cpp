@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/run/run_end.h"
-#include "runtime/run/run_trace.h"
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
 
 namespace screen {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "numeric/numbers.h"
-#include "runtime/run/run_end.h"
-#include "runtime/run/source_location.h"
+#include "runtime/run_end.h"
+#include "runtime/source_location.h"
 #include "screen/screen.h"
 
 namespace screen {

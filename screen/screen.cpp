@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 
 namespace screen {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "runtime/run/source_location.h"
+#include "runtime/source_location.h"
 
 namespace screen {
 

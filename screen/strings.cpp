@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 
 namespace screen {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/run/source_location.h"
+#include "runtime/source_location.h"
 
 namespace screen {
 

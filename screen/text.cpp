@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/platform.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 #include "screen/font.h"
 
 namespace screen {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "runtime/run/source_location.h"
+#include "runtime/source_location.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 

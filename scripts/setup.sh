@@ -53,5 +53,5 @@ kestrel_build_web() {
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
   mkdir -p "$site"
-  cp "$cross"/platform/web/{index.html,favicon.png,kestrel4-page.js,kestrel4.js,kestrel4.wasm} "$site/"
+  cp "$cross"/platform/web/{index.html,favicon.png,kestrel4-page.js} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
 }

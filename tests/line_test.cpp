@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "numeric/numbers.h"
-#include "runtime/run/run_trace.h"
+#include "runtime/run_trace.h"
 #include "screen/line.h"
 #include "screen/screen.h"
 #include "tests/case_name.h"

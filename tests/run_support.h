@@ -1,34 +1,15 @@
-// Shared by the tests: a fresh run state and headless scripted run, and a way to watch a run end.
+// Shared by the tests: the run helpers, and a fresh run with a graphics screen of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
-#include "platform/headless/headless.h"
-#include "runtime/run/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
+#include "tests/run_helpers.h"
 
 namespace testing_support {
-
-// Calls `action`, which is expected to end the run; returns the error number the run ended with
-// (0 for an orderly end), or nothing when the run went on.
-template <class Action>
-std::optional<std::uint16_t> runEndOf(Action&& action) {
-    try {
-        action();
-    } catch (const runtime::RunEnded&) {
-        return runtime::runState().errorNumber;
-    }
-    return std::nullopt;
-}
-
-inline void freshRun(headless::ScriptedRun script = {}) {
-    runtime::resetRunState();
-    headless::resetScriptedRun(std::move(script));
-}
 
 // A fresh run with a screen of its own already in the graphics mode (set directly, so that the
 // tests of one service do not depend on another).

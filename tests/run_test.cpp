@@ -12,10 +12,10 @@
 #include "app/program.h"
 #include "numeric/numbers.h"
 #include "numeric/random.h"
-#include "runtime/run/run_trace.h"
-#include "runtime/startup/startup.h"
+#include "runtime/run_trace.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
+#include "startup/startup.h"
 #include "tests/picture_support.h"
 #include "tests/run_support.h"
 

@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "runtime/run/message_table.h"
-#include "runtime/run/run_end.h"
+#include "runtime/message_table.h"
+#include "runtime/run_end.h"
 #include "tests/case_name.h"
 #include "tests/run_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 #include "tests/run_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "numeric/random.h"
 #include "platform/desktop/png_file.h"
 #include "platform/headless/headless.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 

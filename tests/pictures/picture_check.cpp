@@ -60,14 +60,18 @@ std::optional<std::string> compare(std::span<const Pixel> expected, std::span<co
         expectedImage.pixels.push_back(colourOf(expected[i]));
         actualImage.pixels.push_back(colourOf(actual[i]));
     }
-    writePng(name + "-expected.png", expectedImage);
-    writePng(name + "-actual.png", actualImage);
-    writePng(name + "-diff.png", diff);
+    // Into the build tree, wherever the test runs from: never beside the sources.
+    const std::filesystem::path folder = KESTREL_FAILED_PICTURES;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    writePng(folder / (name + "-expected.png"), expectedImage);
+    writePng(folder / (name + "-actual.png"), actualImage);
+    writePng(folder / (name + "-diff.png"), diff);
     std::ostringstream text;
     text << name << ": " << count << " pixels differ, the first at (" << first % std::size_t(imageWidth) << ", "
          << first / std::size_t(imageWidth) << "): expected " << describe(expected[first]) << ", actual "
          << describe(actual[first]) << "; " << name << "-expected.png, -actual.png and -diff.png are in "
-         << std::filesystem::current_path().string();
+         << folder.string();
     return text.str();
 }
 

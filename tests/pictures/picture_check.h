@@ -27,9 +27,9 @@ std::uint32_t pcColour(std::uint8_t index);  // index 0..15
 
 // Nothing when the two 640×480 pictures of colour indices agree at every pixel that `skipped`
 // (one flag per pixel, or empty) does not leave out. Otherwise NAME-expected.png, NAME-actual.png
-// and NAME-diff.png (differing pixels red) go into the working directory, and the text says how
-// many pixels differ and gives the first as (x, y), expected and actual index. An index above 15
-// is no colour of the 16, shown magenta.
+// and NAME-diff.png (differing pixels red) go into failed-pictures/ of the build tree, and the
+// text says how many pixels differ and gives the first as (x, y), expected and actual index. An
+// index above 15 is no colour of the 16, shown magenta.
 std::optional<std::string> differences(std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual,
                                        const std::string& name, const std::vector<bool>& skipped = {});
 

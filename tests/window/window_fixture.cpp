@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/headless/headless.h"
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 
 namespace window_testing {
 

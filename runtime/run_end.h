@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/run/source_location.h"
+#include "runtime/source_location.h"
 
 namespace runtime {
 

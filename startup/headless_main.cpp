@@ -9,8 +9,8 @@
 
 #include "platform/desktop/png_file.h"
 #include "platform/headless/headless.h"
-#include "runtime/startup/startup.h"
 #include "screen/screen.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // procedure starts at zero.
 #pragma once
 
-#include "runtime/run/run_end.h"
-#include "runtime/run/run_trace.h"
+#include "runtime/run_end.h"
+#include "runtime/run_trace.h"
 
 namespace runtime {
 

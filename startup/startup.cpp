@@ -1,6 +1,6 @@
 // Start-up, in its order: the host check, the data area, the numeric environment, the console
 // flags, then the main level inside the frame that every end of the run returns to.
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "numeric/environment.h"
 #include "numeric/random.h"
 #include "platform/platform.h"
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
 

@@ -11,7 +11,7 @@
 #include "platform/desktop/options.h"
 #include "platform/platform.h"
 #include "platform/web/web_platform.h"
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/sdl/sdl_platform.h"
-#include "runtime/startup/startup.h"
+#include "startup/startup.h"
 
 namespace {
 

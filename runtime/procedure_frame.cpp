@@ -1,5 +1,5 @@
 // The procedure frame's trace record.
-#include "runtime/run/procedure_frame.h"
+#include "runtime/procedure_frame.h"
 
 namespace runtime {
 

@@ -1,11 +1,11 @@
 // endProgram and raiseRunTimeError, and the end-of-run steps they share.
-#include "runtime/run/run_end.h"
+#include "runtime/run_end.h"
 
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
-#include "runtime/run/message_table.h"
+#include "runtime/message_table.h"
 
 namespace runtime {
 namespace {

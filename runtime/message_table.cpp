@@ -1,6 +1,6 @@
 // The message table as one block of bytes: the marker, then each entry as its number (low byte
 // first) and its text closed by a zero byte, then the number FFFF.
-#include "runtime/run/message_table.h"
+#include "runtime/message_table.h"
 
 #include <array>
 #include <string>
