@@ -16,7 +16,8 @@ namespace {
 
 bool writePng(const std::string& path, const std::uint8_t* pixels) {
     std::string error;
-    if (pngfile::writePicture(path, pixels, screen::width, screen::height, screen::defaultPalette, error)) return true;
+    if (pngfile::replacePicture(path, pixels, screen::width, screen::height, screen::defaultPalette, error))
+        return true;
     std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", path.c_str(), error.c_str());
     return false;
 }

@@ -2,12 +2,14 @@
 // terminal and the standard streams on real descriptors, and the screenshots.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -23,6 +25,7 @@
 
 #include "platform/desktop/console.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/output_file.h"
 #include "platform/desktop/presentation.h"
 #include "platform/desktop/screenshot.h"
 #include "tests/case_name.h"
@@ -563,6 +566,105 @@ std::string signalName(const testing::TestParamInfo<int>& signal) { return sigab
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StopSignalAtTerminalWait, testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
+// Output files ------------------------------------------------------------------------------------
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeText(const OutputFile& file, std::string_view text) {
+    ASSERT_EQ(::write(file.descriptor(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string numbered(int number) { return "out-" + std::to_string(number); }
+
+// A folder that another user can write to: their file at "victim", their links wherever they like.
+class SharedFolder : public testing::Test {
+protected:
+    void SetUp() override { std::ofstream(folder.file("victim")) << "someone else's"; }
+    void putLink(const std::string& name) {
+        ASSERT_EQ(::symlink(folder.file("victim").c_str(), folder.file(name).c_str()), 0);
+    }
+    std::string victim() const { return contentsOf(folder.file("victim")); }
+
+    TemporaryDirectory folder;
+};
+
+TEST_F(SharedFolder, ANewFileSkipsTakenNamesAndLinks) {
+    std::ofstream(folder.file("out-1")) << "taken";
+    putLink("out-2");
+    OutputFile file = OutputFile::createFirstFree(folder.path(), numbered, 9);
+    ASSERT_TRUE(file.isOpen()) << std::strerror(file.error());
+    EXPECT_EQ(file.path(), folder.file("out-3"));
+    writeText(file, "new");
+    EXPECT_TRUE(file.keep());
+    EXPECT_EQ(contentsOf(folder.file("out-3")), "new");
+    EXPECT_EQ(contentsOf(folder.file("out-1")), "taken");
+    EXPECT_EQ(victim(), "someone else's");
+}
+
+TEST_F(SharedFolder, ANewFileNotKeptIsRemoved) {
+    { const OutputFile file = OutputFile::createFirstFree(folder.path(), numbered, 9); }
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"victim"}));
+}
+
+// The fault of a writer that removed its path on failure: whatever had been put there by then went.
+TEST_F(SharedFolder, AFailedFileLeavesWhatWasPutAtItsName) {
+    {
+        const OutputFile file = OutputFile::createFirstFree(folder.path(), numbered, 9);
+        ASSERT_TRUE(file.isOpen());
+        writeText(file, "half");
+        putLink("link");
+        ASSERT_EQ(::rename(folder.file("link").c_str(), folder.file("out-1").c_str()), 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("out-1")));
+    EXPECT_EQ(victim(), "someone else's");
+}
+
+TEST_F(SharedFolder, EveryNameTakenSaysSoAndNamesTheLast) {
+    for (const int number : {1, 2}) std::ofstream(folder.file(numbered(number))) << "taken";
+    const OutputFile file = OutputFile::createFirstFree(folder.path(), numbered, 2);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.error(), EEXIST);
+    EXPECT_EQ(file.path(), folder.file("out-2"));
+}
+
+TEST_F(SharedFolder, AReplacementReplacesALinkAndNotWhatItPointsTo) {
+    putLink("picture.png");
+    OutputFile file = OutputFile::replacing(folder.file("picture.png"));
+    ASSERT_TRUE(file.isOpen()) << std::strerror(file.error());
+    writeText(file, "new");
+    EXPECT_TRUE(file.keep());
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file("picture.png")));
+    EXPECT_EQ(contentsOf(folder.file("picture.png")), "new");
+    EXPECT_EQ(victim(), "someone else's");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"picture.png", "victim"}));
+}
+
+TEST_F(SharedFolder, AReplacementNotKeptLeavesTheOldFileWhole) {
+    std::ofstream(folder.file("picture.png")) << "old";
+    {
+        const OutputFile file = OutputFile::replacing(folder.file("picture.png"));
+        writeText(file, "half");
+    }
+    EXPECT_EQ(contentsOf(folder.file("picture.png")), "old");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"picture.png", "victim"}));
+}
+
+TEST(OutputFile, AMissingFolderSaysWhy) {
+    const TemporaryDirectory directory;
+    EXPECT_EQ(OutputFile::replacing(directory.file("missing/picture.png")).error(), ENOENT);
+    EXPECT_EQ(OutputFile::createFirstFree(directory.file("missing"), numbered, 9).error(), ENOENT);
+}
+
 // Screenshots -------------------------------------------------------------------------------------
 
 TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
@@ -576,6 +678,35 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
     expectScreenshotOf(outcome.path, picture, "Screenshot");
     std::ifstream untouched(directory.file("kestrel4-0001.png"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "someone else's");
+}
+
+// What happened to `name` in a watched folder, in order: IN_OPEN, IN_CLOSE_WRITE, ...
+std::vector<std::uint32_t> eventsOf(int watcher, const std::string& name) {
+    std::vector<std::uint32_t> masks;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watcher, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && event->name == name) masks.push_back(event->mask);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return masks;
+}
+
+// The fault of a writer that closed the name it had taken and opened it again by name: a link that
+// another user renamed over the name in that gap received the picture. The name is opened once,
+// when it is created, and written through that descriptor.
+TEST(Screenshot, TheNameIsOpenedOnlyToCreateIt) {
+    const TemporaryDirectory directory;
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, directory.path().c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
+    const ScreenshotOutcome outcome = writeScreenshot(directory.path(), testPicture().data());
+    const std::vector<std::uint32_t> events = eventsOf(watcher, "kestrel4-0001.png");
+    ::close(watcher);
+    EXPECT_TRUE(outcome.written) << outcome.failure;
+    EXPECT_EQ(events, (std::vector<std::uint32_t>{IN_OPEN, IN_CLOSE_WRITE}));
 }
 
 TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {

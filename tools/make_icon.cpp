@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    const bool written = png ? pngfile::writePicture(path, icon.data(), size, size, screen::defaultPalette, error)
+    const bool written = png ? pngfile::replacePicture(path, icon.data(), size, size, screen::defaultPalette, error)
                              : writeSource(path, iconSource(icon, size), error);
     if (!written) {
         std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(), error.c_str());

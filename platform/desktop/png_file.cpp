@@ -1,53 +1,41 @@
 // The PNG writer, on Debian's libpng.
 #include "platform/desktop/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/desktop/output_file.h"
 
 namespace pngfile {
 namespace {
 
-std::FILE* openForWriting(const std::string& path, std::string& error) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(descriptor, "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        ::close(descriptor);
-    }
-    return file;
-}
-
 // Where the encoder's bytes go, and why the first write failed (an errno), so that the failure
 // names its cause ("No space left on device") and not only the encoder's.
 struct Sink {
-    std::FILE* file = nullptr;
+    int descriptor = -1;
     int writeError = 0;
 };
 
 void writeToSink(png_structp png, png_bytep data, png_size_t length) {
     auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, sink->file) == length) return;
-    sink->writeError = errno;
-    png_error(png, "write");
+    while (length > 0) {
+        const ssize_t written = ::write(sink->descriptor, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            sink->writeError = written < 0 ? errno : EIO;
+            png_error(png, "write");
+        }
+        data += written;
+        length -= static_cast<png_size_t>(written);
+    }
 }
 
-void flushSink(png_structp png) {
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    if (std::fflush(sink->file) == 0) return;
-    sink->writeError = errno;
-    png_error(png, "flush");
-}
+void flushSink(png_structp) {}  // every write goes straight to the descriptor
 
 // libpng's own handlers print to standard error; the caller reports the failure once, itself.
 [[noreturn]] void failQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -81,7 +69,7 @@ bool encode(Sink& sink, const std::vector<std::uint8_t>& rgb, int width, int hei
 
 }  // namespace
 
-bool writePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+bool writePicture(int descriptor, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error) {
     std::vector<std::uint8_t> rgb;
     rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
@@ -90,17 +78,17 @@ bool writePicture(const std::string& path, const std::uint8_t* pixels, int width
         rgb.insert(rgb.end(), {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
                                static_cast<std::uint8_t>(colour)});
     }
-    std::FILE* file = openForWriting(path, error);
-    if (!file) return false;
-    Sink sink{file};
-    const bool encoded = encode(sink, rgb, width, height, error);
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && !closed) error = std::strerror(errno);
-    if (!encoded || !closed) {
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
+    Sink sink{descriptor};
+    return encode(sink, rgb, width, height, error);
+}
+
+bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                    const std::array<std::uint32_t, 16>& palette, std::string& error) {
+    desktop::OutputFile file = desktop::OutputFile::replacing(path);
+    if (file.isOpen() && writePicture(file.descriptor(), pixels, width, height, palette, error) && file.keep())
+        return true;
+    if (file.error() != 0) error = std::strerror(file.error());
+    return false;
 }
 
 }  // namespace pngfile

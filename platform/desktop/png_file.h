@@ -7,10 +7,14 @@
 
 namespace pngfile {
 
-// Writes `pixels` (width × height colour indices, row by row) as an RGB PNG at `path`, each index
-// shown as palette[index & 15] (0xRRGGBB). On failure returns false and says why in `error`; a
-// partly written file is removed.
-bool writePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+// Writes `pixels` (width × height colour indices, row by row) as an RGB PNG to `descriptor`, each
+// index shown as palette[index & 15] (0xRRGGBB). On failure returns false and says why in `error`;
+// the file that holds the part written is the caller's (desktop::OutputFile removes it).
+bool writePicture(int descriptor, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error);
+// The same picture as the whole new contents of `path`, through desktop::OutputFile::replacing:
+// what was there stays until the new file is complete.
+bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                    const std::array<std::uint32_t, 16>& palette, std::string& error);
 
 }  // namespace pngfile
