@@ -21,6 +21,13 @@ std::string hex(std::uint32_t rgb) {
 
 }  // namespace
 
+std::string failedPicturePath(const std::string& fileName) {
+    const std::filesystem::path folder = KESTREL_FAILED_PICTURES;
+    std::error_code ignored;  // a folder that cannot be made shows as the write's own failure
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / fileName).string();
+}
+
 void writePng(const std::string& path, const RgbImage& image) {
     std::vector<png_byte> bytes;
     bytes.reserve(image.pixels.size() * 3);
@@ -60,18 +67,14 @@ std::optional<std::string> compare(std::span<const Pixel> expected, std::span<co
         expectedImage.pixels.push_back(colourOf(expected[i]));
         actualImage.pixels.push_back(colourOf(actual[i]));
     }
-    // Into the build tree, wherever the test runs from: never beside the sources.
-    const std::filesystem::path folder = KESTREL_FAILED_PICTURES;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    writePng(folder / (name + "-expected.png"), expectedImage);
-    writePng(folder / (name + "-actual.png"), actualImage);
-    writePng(folder / (name + "-diff.png"), diff);
+    writePng(failedPicturePath(name + "-expected.png"), expectedImage);
+    writePng(failedPicturePath(name + "-actual.png"), actualImage);
+    writePng(failedPicturePath(name + "-diff.png"), diff);
     std::ostringstream text;
     text << name << ": " << count << " pixels differ, the first at (" << first % std::size_t(imageWidth) << ", "
          << first / std::size_t(imageWidth) << "): expected " << describe(expected[first]) << ", actual "
          << describe(actual[first]) << "; " << name << "-expected.png, -actual.png and -diff.png are in "
-         << folder.string();
+         << KESTREL_FAILED_PICTURES;
     return text.str();
 }
 

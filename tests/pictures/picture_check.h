@@ -40,5 +40,8 @@ std::optional<std::string> differences(const RgbImage& expected, const RgbImage&
 std::optional<RgbImage> readPng(const std::string& path);
 // Writes `image` as a PNG file; a failure is only reported on standard error.
 void writePng(const std::string& path, const RgbImage& image);
+// Where a failed check keeps its picture `fileName`: failed-pictures/ of the build tree, wherever
+// the test runs from, so that nothing lands beside the sources.
+std::string failedPicturePath(const std::string& fileName);
 
 }  // namespace pictures

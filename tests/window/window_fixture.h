@@ -194,9 +194,10 @@ protected:
                                                  << ") before showing the " << nameOf(wait);
         if (!previous) return ::testing::AssertionFailure() << "the window could not be read";
         if (!previous->problem.empty()) {
-            if (capture) pictures::writePng(name + "-window.png", *capture);
+            const std::string capturePath = pictures::failedPicturePath(name + "-window.png");
+            if (capture) pictures::writePng(capturePath, *capture);
             return ::testing::AssertionFailure()
-                   << name << ": " << previous->problem << "; the capture is in " << name << "-window.png";
+                   << name << ": " << previous->problem << "; the capture is in " << capturePath;
         }
         if (shown) return ::testing::AssertionSuccess();
         if (previous->picture != expected) return pictures::picturesEqual(expected, previous->picture, name);
@@ -225,10 +226,11 @@ protected:
                                                  << ") before showing the " << nameOf(wait);
         if (shown) return ::testing::AssertionSuccess();
         const std::string name = pictures::currentTestName() + "-" + nameOf(wait);
-        if (capture) pictures::writePng(name + "-window.png", *capture);
-        pictures::writePng(name + "-expected.png", reference.image);
+        const std::string capturePath = pictures::failedPicturePath(name + "-window.png");
+        if (capture) pictures::writePng(capturePath, *capture);
+        pictures::writePng(pictures::failedPicturePath(name + "-expected.png"), reference.image);
         return ::testing::AssertionFailure()
-               << name << " at fit: " << mismatch << "; " << name << "-window.png and -expected.png written";
+               << name << " at fit: " << mismatch << "; " << capturePath << " and -expected.png written";
     }
 
     // The size of the window as the X server has it, or nothing.
