@@ -16,6 +16,7 @@
 
 #include "platform/desktop/options.h"
 #include "platform/sdl/window.h"
+#include "platform/sdl/window_state.h"
 #include "tests/case_name.h"
 #include "tests/desktop_picture_support.h"
 
@@ -50,30 +51,30 @@ class DummyWindow : public testing::Test {
 protected:
     void open(Options options = {}) {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-        configureWindow(options);
-        ASSERT_TRUE(openWindow());
-        ASSERT_NE(openedWindow(), nullptr);
+        window.options = options;
+        ASSERT_TRUE(openWindow(window));
+        ASSERT_NE(openedWindow(window), nullptr);
     }
-    void TearDown() override { closeWindow(); }
+    void TearDown() override { closeWindow(window); }
 
     // A picture drawn, then the polls with which a program begins to wait: it is on the screen.
     void showAtAWait(const std::vector<std::uint8_t>& picture) {
-        takeWindowKeyEvent(picture.data(), true);
-        takeWindowKeyEvent(picture.data(), false);
+        takeWindowKeyEvent(window, picture.data(), true);
+        takeWindowKeyEvent(window, picture.data(), false);
     }
 
     // The program's wait: polls with nothing drawn until something comes. By the second poll the
     // wait has begun and pumped everything pushed before it.
     platform::PolledEvent nextAtAWait() {
         for (int poll = 0; poll < 3; ++poll) {
-            const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), false);
+            const platform::PolledEvent event = takeWindowKeyEvent(window, blank.data(), false);
             if (event.kind != Kind::nothing) return event;
         }
         return {};
     }
 
     void push(SDL_Event event) {
-        event.key.windowID = SDL_GetWindowID(openedWindow());
+        event.key.windowID = SDL_GetWindowID(openedWindow(window));
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
     void pushKey(SDL_Scancode scancode, Uint16 modifiers = KMOD_NONE, const char* text = nullptr, Uint8 repeat = 0) {
@@ -88,13 +89,13 @@ protected:
         if (text == nullptr) return;
         SDL_Event typed{};
         typed.type = SDL_TEXTINPUT;
-        typed.text.windowID = SDL_GetWindowID(openedWindow());
+        typed.text.windowID = SDL_GetWindowID(openedWindow(window));
         std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
         ASSERT_EQ(SDL_PushEvent(&typed), 1);
     }
 
     std::vector<std::uint32_t> readBack(Size& size) {
-        SDL_Renderer* renderer = SDL_GetRenderer(openedWindow());
+        SDL_Renderer* renderer = SDL_GetRenderer(openedWindow(window));
         SDL_GetRendererOutputSize(renderer, &size.width, &size.height);
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
         EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), size.width * 4), 0);
@@ -102,12 +103,13 @@ protected:
         return pixels;
     }
 
+    WindowState window;
     const std::vector<std::uint8_t> blank = std::vector<std::uint8_t>(640 * 480, 0);
 };
 
 TEST_F(DummyWindow, ShowsThePictureThroughThePaletteAtAWholeScale) {
     open(optionsWith(1, std::nullopt, "."));
-    EXPECT_STREQ(SDL_GetWindowTitle(openedWindow()), "KESTREL4");
+    EXPECT_STREQ(SDL_GetWindowTitle(openedWindow(window)), "KESTREL4");
     const std::vector<std::uint8_t> picture = testPicture();
     showAtAWait(picture);
     Size size;
@@ -122,24 +124,24 @@ TEST_F(DummyWindow, LowersAScaleThatDoesNotFitTheDesktopAndSaysSo) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kestrel4: --scale 2 does not fit the desktop (1024x768): scale 1\n");
     Size size;
-    SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
+    SDL_GetWindowSize(openedWindow(window), &size.width, &size.height);
     EXPECT_EQ(size, (Size{640, 480}));
 }
 
 TEST_F(DummyWindow, StartsAtTheLargestScaleThatFitsTheDesktop) {
     open();  // the dummy desktop is 1024×768: room for scale 1 only
     Size size;
-    SDL_GetWindowSize(openedWindow(), &size.width, &size.height);
+    SDL_GetWindowSize(openedWindow(window), &size.width, &size.height);
     EXPECT_EQ(size, (Size{640, 480}));
 }
 
 TEST_F(DummyWindow, CloseReleasesEverythingAndMayBeRepeated) {
     open();
-    closeWindow();
-    EXPECT_EQ(openedWindow(), nullptr);
+    closeWindow(window);
+    EXPECT_EQ(openedWindow(window), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
-    closeWindow();
-    EXPECT_EQ(takeWindowKeyEvent(blank.data(), false).kind, Kind::nothing);
+    closeWindow(window);
+    EXPECT_EQ(takeWindowKeyEvent(window, blank.data(), false).kind, Kind::nothing);
     open();  // and it opens again
 }
 
@@ -148,14 +150,15 @@ TEST(NoDisplay, WithoutTheUsersDriverOnlyRealDisplaysCount) {
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    WindowState window;
     testing::internal::CaptureStderr();
-    const bool opened = openWindow();
+    const bool opened = openWindow(window);
     const std::string diagnostic = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(opened) << "an invisible driver was taken for a display";
-    EXPECT_EQ(openedWindow(), nullptr);
+    EXPECT_EQ(openedWindow(window), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     EXPECT_NE(diagnostic.find("kestrel4: no display"), std::string::npos) << diagnostic;
-    closeWindow();
+    closeWindow(window);
 }
 
 TEST_F(DummyWindow, KeysReachThePollsInOrder) {
@@ -172,7 +175,7 @@ TEST_F(DummyWindow, KeysWaitInTheQueueWhileTheProgramDraws) {
     open();
     pushKey(SDL_SCANCODE_X, KMOD_NONE, "x");
     std::this_thread::sleep_for(2ms);  // a pump is due
-    const platform::PolledEvent drawing = takeWindowKeyEvent(blank.data(), true);
+    const platform::PolledEvent drawing = takeWindowKeyEvent(window, blank.data(), true);
     ASSERT_EQ(drawing.kind, Kind::key);
     EXPECT_EQ(drawing.key, (KeyEvent{120, 45}));
     EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
@@ -185,11 +188,11 @@ TEST_F(DummyWindow, AltEnterTogglesFullscreenAndIsNoKey) {
     const platform::PolledEvent first = nextAtAWait();
     EXPECT_EQ(first.kind, Kind::key);
     EXPECT_EQ(first.key, (KeyEvent{97, 30})) << "the toggle must not reach the program";
-    EXPECT_NE(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_NE(SDL_GetWindowFlags(openedWindow(window)) & SDL_WINDOW_FULLSCREEN, 0u);
 
     pushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
     EXPECT_EQ(nextAtAWait().kind, Kind::nothing);
-    EXPECT_EQ(SDL_GetWindowFlags(openedWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(SDL_GetWindowFlags(openedWindow(window)) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
 TEST_F(DummyWindow, PrintScreenSavesTheShownPictureAndIsNoKey) {
@@ -238,36 +241,36 @@ TEST_F(DummyWindow, CtrlPrintScreenIsTheProgramsKey) {
 
 struct QuitCase {
     const char* name;
-    void (*ask)();
+    void (*ask)(SDL_Window* window);  // the window that the request is for
 };
 
-void pushQuit() {
+void pushQuit(SDL_Window*) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
 }
 
-void pushWindowClose() {
+void pushWindowClose(SDL_Window* window) {
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(openedWindow());
+    close.window.windowID = SDL_GetWindowID(window);
     SDL_PushEvent(&close);
 }
 
-void raiseTerminate() { std::raise(SIGTERM); }
-void raiseInterrupt() { std::raise(SIGINT); }
+void raiseTerminate(SDL_Window*) { std::raise(SIGTERM); }
+void raiseInterrupt(SDL_Window*) { std::raise(SIGINT); }
 
 class QuitRequest : public DummyWindow, public testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitRequest, EndsEveryKindOfWait) {
     open(optionsWith(std::nullopt, 1000, "."));
     pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");  // waiting already: the request goes first
-    GetParam().ask();
+    GetParam().ask(openedWindow(window));
     EXPECT_EQ(nextAtAWait().kind, Kind::quit);
-    EXPECT_EQ(takeWindowKeyEvent(blank.data(), true).kind, Kind::quit) << "the request must stay";
-    EXPECT_FALSE(paceLine(blank.data()));
-    waitForWindowKey();  // returns, or the test hangs
+    EXPECT_EQ(takeWindowKeyEvent(window, blank.data(), true).kind, Kind::quit) << "the request must stay";
+    EXPECT_FALSE(paceLine(window, blank.data()));
+    waitForWindowKey(window);  // returns, or the test hangs
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, QuitRequest,
@@ -311,7 +314,7 @@ TEST_F(ByteWait, ALateByteIsTakenWithThePictureShownAndTheWindowsKeysDropped) {
     const std::vector<std::uint8_t> picture = testPicture();
     pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
     std::thread writer = lateWriter(50ms, 'x');
-    const std::optional<std::uint8_t> byte = takeStandardInputByte(picture.data(), true);
+    const std::optional<std::uint8_t> byte = takeStandardInputByte(window, picture.data(), true);
     writer.join();
     EXPECT_EQ(byte, 'x');
     Size size;
@@ -323,11 +326,11 @@ TEST_F(ByteWait, ALateByteIsTakenWithThePictureShownAndTheWindowsKeysDropped) {
 TEST_F(ByteWait, TakesOneByteAtATimeAndEndsAtTheEnd) {
     open();
     ASSERT_EQ(::write(ends[1], "ab", 2), 2);
-    EXPECT_EQ(takeStandardInputByte(blank.data(), true), 'a');
-    EXPECT_EQ(takeStandardInputByte(blank.data(), false), 'b');
+    EXPECT_EQ(takeStandardInputByte(window, blank.data(), true), 'a');
+    EXPECT_EQ(takeStandardInputByte(window, blank.data(), false), 'b');
     ::close(ends[1]);
     ends[1] = -1;
-    EXPECT_EQ(takeStandardInputByte(blank.data(), false), std::nullopt);
+    EXPECT_EQ(takeStandardInputByte(window, blank.data(), false), std::nullopt);
 }
 
 class QuitAtAByteWait : public ByteWait, public testing::WithParamInterface<QuitCase> {};
@@ -335,8 +338,8 @@ class QuitAtAByteWait : public ByteWait, public testing::WithParamInterface<Quit
 TEST_P(QuitAtAByteWait, EndsTheWaitWithNoByte) {
     open();
     std::thread writer = lateWriter(3s, 'z');
-    GetParam().ask();
-    const std::optional<std::uint8_t> byte = takeStandardInputByte(blank.data(), true);
+    GetParam().ask(openedWindow(window));
+    const std::optional<std::uint8_t> byte = takeStandardInputByte(window, blank.data(), true);
     done = true;
     writer.join();
     EXPECT_EQ(byte, std::nullopt) << "the wait went on until a byte came";
@@ -350,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(Window, QuitAtAByteWait,
 TEST_F(DummyWindow, PacedLinesGoOnAndKeysWaitForThePoll) {
     open(optionsWith(std::nullopt, 1000, "."));
     pushKey(SDL_SCANCODE_Q, KMOD_NONE, "q");
-    for (int line = 0; line < 20; ++line) ASSERT_TRUE(paceLine(blank.data()));
-    const platform::PolledEvent event = takeWindowKeyEvent(blank.data(), true);
+    for (int line = 0; line < 20; ++line) ASSERT_TRUE(paceLine(window, blank.data()));
+    const platform::PolledEvent event = takeWindowKeyEvent(window, blank.data(), true);
     EXPECT_EQ(event.kind, Kind::key);
     EXPECT_EQ(event.key, (KeyEvent{113, 16}));
 }
@@ -359,9 +362,9 @@ TEST_F(DummyWindow, PacedLinesGoOnAndKeysWaitForThePoll) {
 TEST_F(DummyWindow, TheEndOfRunWaitTakesOnlyAKeyTypedAfterTheDiscard) {
     open();
     pushKey(SDL_SCANCODE_A, KMOD_NONE, "a");
-    discardWindowKeys();
+    discardWindowKeys(window);
     pushKey(SDL_SCANCODE_B, KMOD_NONE, "b");
-    waitForWindowKey();
+    waitForWindowKey(window);
     EXPECT_EQ(nextAtAWait().kind, Kind::nothing) << "the wait took the discarded key";
 }
 

@@ -4,56 +4,63 @@
 #include "platform/desktop/console.h"
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
+#include "platform/sdl/window_state.h"
 
 namespace sdlplatform {
+namespace {
+
+// The contract's calls carry no state of their own: kestrel4's one window lives here.
+WindowState window;
+
+}  // namespace
 
 void configure(const desktop::Options& options) {
     desktop::fillClosedStandardDescriptors();
     desktop::ignoreBrokenPipes();
-    configureWindow(options);
+    window.options = options;
 }
 
 }  // namespace sdlplatform
 
 namespace platform {
 
-bool openDisplay() { return sdlplatform::openWindow(); }
+bool openDisplay() { return sdlplatform::openWindow(sdlplatform::window); }
 
-void closeDisplay() { sdlplatform::closeWindow(); }
+void closeDisplay() { sdlplatform::closeWindow(sdlplatform::window); }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
-    return sdlplatform::takeWindowKeyEvent(pixels, pictureChanged);
+    return sdlplatform::takeWindowKeyEvent(sdlplatform::window, pixels, pictureChanged);
 }
 
 // The window paces the lines when --pace asks it to; otherwise this returns at once.
-bool continueAfterLine(const std::uint8_t* pixels) { return sdlplatform::paceLine(pixels); }
+bool continueAfterLine(const std::uint8_t* pixels) { return sdlplatform::paceLine(sdlplatform::window, pixels); }
 
 void discardWaitingKeys() {
-    if (sdlplatform::openedWindow() != nullptr)
-        sdlplatform::discardWindowKeys();
+    if (sdlplatform::openedWindow(sdlplatform::window) != nullptr)
+        sdlplatform::discardWindowKeys(sdlplatform::window);
     else
         desktop::discardTerminalKeys();
 }
 
 void waitForOneKey() {
-    if (sdlplatform::openedWindow() != nullptr)
-        sdlplatform::waitForWindowKey();
+    if (sdlplatform::openedWindow(sdlplatform::window) != nullptr)
+        sdlplatform::waitForWindowKey(sdlplatform::window);
     else
         desktop::waitForTerminalKey();
 }
 
-bool standardInputIsConsole() { return sdlplatform::standardInputIsConsole(); }
+bool standardInputIsConsole() { return sdlplatform::standardInputIsConsole(sdlplatform::window.options); }
 
-bool standardOutputIsConsole() { return sdlplatform::standardOutputIsConsole(); }
+bool standardOutputIsConsole() { return sdlplatform::standardOutputIsConsole(sdlplatform::window.options); }
 
 std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bool pictureChanged) {
-    return sdlplatform::takeStandardInputByte(pixels, pictureChanged);
+    return sdlplatform::takeStandardInputByte(sdlplatform::window, pixels, pictureChanged);
 }
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { desktop::writeStandardOutput(bytes, count); }
 
 void ringBell() {
-    if (!desktop::ringTerminalBell()) sdlplatform::flashWindow();
+    if (!desktop::ringTerminalBell()) sdlplatform::flashWindow(sdlplatform::window);
 }
 
 std::vector<std::string> environmentEntries() { return desktop::environmentEntries(); }

@@ -13,31 +13,31 @@ struct SDL_Window;
 
 namespace sdlplatform {
 
-void configureWindow(const desktop::Options& options);
+struct WindowState;  // window_state.h: the options, what the window acquired, the opened window
 
-// Opens the window, or false when there is no real display (a video driver the user names with
-// SDL_VIDEODRIVER is taken as it is).
-bool openWindow();
+// Opens the window for the run's options, or false when there is no real display (a video driver
+// the user names with SDL_VIDEODRIVER is taken as it is).
+bool openWindow(WindowState& window);
 // Releases everything the window acquired, newest first; harmless when nothing is open.
-void closeWindow();
+void closeWindow(WindowState& window);
 // The open window, or nothing.
-SDL_Window* openedWindow();
+SDL_Window* openedWindow(const WindowState& window);
 // A terminal is the console; with --window-console the window is, whatever the streams are.
-bool standardInputIsConsole();
-bool standardOutputIsConsole();
+bool standardInputIsConsole(const desktop::Options& options);
+bool standardOutputIsConsole(const desktop::Options& options);
 
-platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictureChanged);
+platform::PolledEvent takeWindowKeyEvent(WindowState& window, const std::uint8_t* pixels, bool pictureChanged);
 // The next byte of redirected standard input, or nothing at its end or when the user asked to
 // quit. While no byte is there it waits on the input and the window together, the picture shown.
 // The keys typed into the window meanwhile are not the program's: they are dropped.
-std::optional<std::uint8_t> takeStandardInputByte(const std::uint8_t* pixels, bool pictureChanged);
+std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std::uint8_t* pixels, bool pictureChanged);
 // Sleeps until the next paced line is due, presenting as it goes; true at once when the lines are
 // not paced; false when the user asked to quit.
-bool paceLine(const std::uint8_t* pixels);
-void discardWindowKeys();
+bool paceLine(WindowState& window, const std::uint8_t* pixels);
+void discardWindowKeys(WindowState& window);
 // Returns on one key, or when the user asks to quit.
-void waitForWindowKey();
+void waitForWindowKey(WindowState& window);
 // SDL has no bell: the window asks for attention instead.
-void flashWindow();
+void flashWindow(const WindowState& window);
 
 }  // namespace sdlplatform

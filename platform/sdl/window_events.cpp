@@ -18,18 +18,17 @@ constexpr Duration titleNoteLasts = std::chrono::seconds(4);
 
 // The picture on the screen, so the file shows what the user saw. The outcome goes to standard
 // error and, for a few seconds, into the title, for a user who has no terminal.
-void saveScreenshot() {
+void saveScreenshot(OpenedWindow& opened, const desktop::Options& options) {
     const desktop::ScreenshotOutcome outcome =
-        desktop::writeScreenshot(state.options.screenshotDirectory.value_or("."), state.open.shownPicture.data());
+        desktop::writeScreenshot(options.screenshotDirectory.value_or("."), opened.shownPicture.data());
     const std::string note = outcome.written ? "screenshot saved as " + outcome.path
                                              : "screenshot not saved: " + outcome.failure;
     desktop::writeDiagnostic("kestrel4: " + note);
-    SDL_SetWindowTitle(state.open.window, (std::string(windowTitle) + ": " + note).c_str());
-    state.open.titleNoteUntil = now() + titleNoteLasts;
+    SDL_SetWindowTitle(opened.window, (std::string(windowTitle) + ": " + note).c_str());
+    opened.titleNoteUntil = now() + titleNoteLasts;
 }
 
-void endTitleNoteWhenDue(Duration time) {
-    OpenedWindow& opened = state.open;
+void endTitleNoteWhenDue(OpenedWindow& opened, Duration time) {
     if (!opened.titleNoteUntil || time < *opened.titleNoteUntil) return;
     SDL_SetWindowTitle(opened.window, windowTitle);
     opened.titleNoteUntil.reset();
@@ -45,43 +44,42 @@ bool isScreenshotKey(const SDL_Keysym& key) {
 }
 
 // True when the key was one of the window's own, held or not; a held key acts once per press.
-bool takeHotkey(const SDL_KeyboardEvent& key) {
+bool takeHotkey(OpenedWindow& opened, const desktop::Options& options, const SDL_KeyboardEvent& key) {
     if (isFullscreenKey(key.keysym)) {
-        if (key.repeat == 0) toggleFullscreen();
+        if (key.repeat == 0) toggleFullscreen(opened);
         return true;
     }
     if (isScreenshotKey(key.keysym)) {
-        if (key.repeat == 0) saveScreenshot();
+        if (key.repeat == 0) saveScreenshot(opened, options);
         return true;
     }
     return false;
 }
 
-void handleWindowEvent(const SDL_WindowEvent& event) {
+void handleWindowEvent(OpenedWindow& opened, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE: state.open.quitRequested = true; break;
+    case SDL_WINDOWEVENT_CLOSE: opened.quitRequested = true; break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-        markUnshown(state.open.windowUnshown);
-        state.open.presentAgain = true;
+        markUnshown(opened, opened.windowUnshown);
+        opened.presentAgain = true;
         break;
     default: break;
     }
 }
 
-void handleEvent(const SDL_Event& event) {
-    OpenedWindow& opened = state.open;
+void handleEvent(OpenedWindow& opened, const desktop::Options& options, const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:  // the last window closed
         opened.quitRequested = true;
         break;
-    case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(opened, event.window); break;
     case SDL_KEYDOWN:
-        if (!takeHotkey(event.key)) opened.translator.feed(event, opened.keys);
+        if (!takeHotkey(opened, options, event.key)) opened.translator.feed(event, opened.keys);
         break;
     case SDL_KEYUP:
     case SDL_TEXTINPUT: opened.translator.feed(event, opened.keys); break;
@@ -92,21 +90,21 @@ void handleEvent(const SDL_Event& event) {
 }  // namespace
 
 // One pump of SDL's queue: every waiting event handled, keys translated into the queue.
-void pumpEvents(Duration time) {
-    OpenedWindow& opened = state.open;
+void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration time) {
     SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handleEvent(opened, options, event);
     opened.translator.endOfPump(opened.keys);
     if (stopSignalled) opened.quitRequested = true;
-    endTitleNoteWhenDue(time);
+    endTitleNoteWhenDue(opened, time);
     opened.lastPump = time;
 }
 
-void discardWindowKeys() {
-    if (state.open.window == nullptr) return;
-    pumpEvents(now());
-    state.open.keys.clear();
+void discardWindowKeys(WindowState& window) {
+    if (window.open.window == nullptr) return;
+    pumpEvents(window.open, window.options, now());
+    window.open.keys.clear();
 }
 
 }  // namespace sdlplatform

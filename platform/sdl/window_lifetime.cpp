@@ -14,7 +14,6 @@
 
 namespace sdlplatform {
 
-WindowState state;
 volatile std::sig_atomic_t stopSignalled = 0;
 
 namespace {
@@ -33,11 +32,11 @@ void onStopSignal(int) {
 
 // SDL and this file change the stop signals' handlers while the window is open; the last release
 // puts back those found before SDL, whatever came between.
-void restoreStopSignalsAtTheEnd() {
+void restoreStopSignalsAtTheEnd(desktop::ReleaseStack& releases) {
     for (const int signal : stopSignals) {
         struct sigaction found {};
         if (::sigaction(signal, nullptr, &found) != 0) continue;
-        state.releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
+        releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
     }
 }
 
@@ -66,9 +65,9 @@ void catchStopSignals() {
     ::_exit(lostDisplayExitCode);
 }
 
-void endAtOnceWhenTheXServerIsLost() {
+void endAtOnceWhenTheXServerIsLost(desktop::ReleaseStack& releases) {
     const XIOErrorHandler previous = XSetIOErrorHandler(onLostXServer);
-    state.releases.add([previous] { XSetIOErrorHandler(previous); });
+    releases.add([previous] { XSetIOErrorHandler(previous); });
 }
 
 bool environmentHas(const char* name) {
@@ -86,9 +85,9 @@ const char* realDisplayDrivers() {
 
 // A driver that shows nothing, named on purpose (tests use dummy): with the keys expected from the
 // window, the program would wait for ever in silence.
-void warnOfAnInvisibleDriver() {
+void warnOfAnInvisibleDriver(const desktop::Options& options) {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "dummy" || driver == "offscreen") && standardInputIsConsole())
+    if ((driver == "dummy" || driver == "offscreen") && standardInputIsConsole(options))
         desktop::writeDiagnostic("kestrel4: the video driver '" + driver +
                                  "' shows no window and takes no keys: nothing can answer the prompts");
 }
@@ -119,74 +118,77 @@ int xConnectionOf(SDL_Window* window) {
 
 Duration now() { return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()); }
 
-void configureWindow(const desktop::Options& options) { state.options = options; }
-
-bool openWindow() {
-    if (state.open.window != nullptr) return true;
+bool openWindow(WindowState& window) {
+    OpenedWindow& opened = window.open;
+    desktop::ReleaseStack& releases = window.releases;
+    if (opened.window != nullptr) return true;
     setHintsBeforeInit();
-    restoreStopSignalsAtTheEnd();
+    restoreStopSignalsAtTheEnd(releases);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         desktop::writeDiagnostic(std::string("kestrel4: no display: ") + SDL_GetError());
         SDL_Quit();
-        state.releases.releaseAll();
+        releases.releaseAll();
         return false;
     }
-    state.releases.add(SDL_Quit);
-    warnOfAnInvisibleDriver();
+    releases.add(SDL_Quit);
+    warnOfAnInvisibleDriver(window.options);
     catchStopSignals();
-    endAtOnceWhenTheXServerIsLost();
-    OpenedWindow& opened = state.open;
+    endAtOnceWhenTheXServerIsLost(releases);
 
-    const auto fail = [](const char* step) {
+    const auto fail = [&window](const char* step) {
         desktop::writeDiagnostic(std::string("kestrel4: no window: ") + step + ": " + SDL_GetError());
-        closeWindow();
+        closeWindow(window);
         return false;
     };
     constexpr Uint32 windowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     opened.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
                                      pictureHeight, windowFlags);
     if (opened.window == nullptr) return fail("SDL_CreateWindow");
-    state.releases.add([window = opened.window] { SDL_DestroyWindow(window); });
+    releases.add([created = opened.window] { SDL_DestroyWindow(created); });
 
     opened.renderer = createRenderer(opened.window);
     if (opened.renderer == nullptr) return fail("SDL_CreateRenderer");
-    state.releases.add([renderer = opened.renderer] { SDL_DestroyRenderer(renderer); });
+    releases.add([renderer = opened.renderer] { SDL_DestroyRenderer(renderer); });
 
     opened.texture = SDL_CreateTexture(opened.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        pictureWidth, pictureHeight);
     if (opened.texture == nullptr) return fail("SDL_CreateTexture");
-    state.releases.add([texture = opened.texture] { SDL_DestroyTexture(texture); });
+    releases.add([texture = opened.texture] { SDL_DestroyTexture(texture); });
     SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest);
-    state.releases.add([] {  // made when fit first needs it
-        if (state.open.fitTexture != nullptr) SDL_DestroyTexture(state.open.fitTexture);
+    releases.add([&opened] {  // made when fit first needs it
+        if (opened.fitTexture != nullptr) SDL_DestroyTexture(opened.fitTexture);
     });
 
     setIcon(opened.window);
-    placeWindow();
+    placeWindow(opened, window.options);
     SDL_ShowWindow(opened.window);
     SDL_StartTextInput();
     opened.xConnection = xConnectionOf(opened.window);
     opened.refresh = desktop::refreshInterval(refreshRateOf(opened.window));
     opened.shownPicture.assign(pictureBytes, 0);
-    upload(opened.shownPicture.data());
-    show();
-    pumpEvents(now());
+    upload(opened, opened.shownPicture.data());
+    show(opened, window.options);
+    pumpEvents(opened, window.options, now());
     return true;
 }
 
 // The teardown talks to the X server, which may no longer answer: from here a stop signal, the
 // user's Ctrl+C after the last key included, ends the process at once. Nothing else needs giving
 // back then: the terminal is raw only in the end-of-run wait without a window.
-void closeWindow() {
+void closeWindow(WindowState& window) {
     stopSignalled = 1;
-    state.releases.releaseAll();
-    state.open = OpenedWindow{};
+    window.releases.releaseAll();
+    window.open = OpenedWindow{};
 }
 
-SDL_Window* openedWindow() { return state.open.window; }
+SDL_Window* openedWindow(const WindowState& window) { return window.open.window; }
 
-bool standardInputIsConsole() { return state.options.windowConsole || desktop::standardInputIsTerminal(); }
+bool standardInputIsConsole(const desktop::Options& options) {
+    return options.windowConsole || desktop::standardInputIsTerminal();
+}
 
-bool standardOutputIsConsole() { return state.options.windowConsole || desktop::standardOutputIsTerminal(); }
+bool standardOutputIsConsole(const desktop::Options& options) {
+    return options.windowConsole || desktop::standardOutputIsTerminal();
+}
 
 }  // namespace sdlplatform

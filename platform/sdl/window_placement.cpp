@@ -34,10 +34,10 @@ Size usableArea(int display, Size windowSize, Size drawable) {
     return desktop::convertSize({usable.w, usable.h}, windowSize, drawable);
 }
 
-void noteLoweredScale(const desktop::WindowSize& size, Size usable) {
-    desktop::writeDiagnostic("kestrel4: --scale " + std::to_string(*state.options.scale) +
-                             " does not fit the desktop (" + std::to_string(usable.width) + "x" +
-                             std::to_string(usable.height) + "): scale " + std::to_string(size.scale));
+void noteLoweredScale(int asked, const desktop::WindowSize& size, Size usable) {
+    desktop::writeDiagnostic("kestrel4: --scale " + std::to_string(asked) + " does not fit the desktop (" +
+                             std::to_string(usable.width) + "x" + std::to_string(usable.height) + "): scale " +
+                             std::to_string(size.scale));
 }
 
 // The window that a window manager names on the root as its own check window, if any.
@@ -60,10 +60,10 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 // Whether a window manager runs that takes fullscreen requests: the check window it names on the
 // root names itself (one that has ended leaves a stale name behind, whose window is gone: an
 // error, ignored here). Off X11 the display server itself takes them.
-bool windowManagerTakesFullscreen() {
+bool windowManagerTakesFullscreen(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(state.open.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
     Display* display = info.info.x11.display;
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     XSync(display, False);
@@ -78,8 +78,7 @@ bool windowManagerTakesFullscreen() {
 // Without a window manager SDL 2.26 asks for fullscreen all the same, takes the screen's size for
 // the window's while the window keeps its own, and draws the picture shifted and cropped. There
 // the window covers the screen by itself, and the X server gives it that size at once.
-void fillTheScreenByItself(bool on) {
-    OpenedWindow& opened = state.open;
+void fillTheScreenByItself(OpenedWindow& opened, bool on) {
     SDL_Window* window = opened.window;
     SDL_Rect bounds{};
     if (on) {
@@ -98,17 +97,17 @@ void fillTheScreenByItself(bool on) {
 }
 
 // The pointer is hidden over the picture in fullscreen, where it has nothing to point at.
-void setFullscreen(bool on) {
-    if (!on && state.open.windowedBounds) {
-        fillTheScreenByItself(false);
-    } else if (on && !windowManagerTakesFullscreen()) {
-        fillTheScreenByItself(true);
-    } else if (SDL_SetWindowFullscreen(state.open.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+void setFullscreen(OpenedWindow& opened, bool on) {
+    if (!on && opened.windowedBounds) {
+        fillTheScreenByItself(opened, false);
+    } else if (on && !windowManagerTakesFullscreen(opened.window)) {
+        fillTheScreenByItself(opened, true);
+    } else if (SDL_SetWindowFullscreen(opened.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         desktop::writeDiagnostic(std::string("kestrel4: fullscreen not switched: ") + SDL_GetError());
         return;
     }
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-    markUnshown(state.open.windowUnshown);
+    markUnshown(opened, opened.windowUnshown);
 }
 
 }  // namespace
@@ -129,25 +128,25 @@ Size drawableSizeOf(SDL_Renderer* renderer) {
     return size;
 }
 
-void placeWindow() {
-    SDL_Window* window = state.open.window;
+void placeWindow(OpenedWindow& opened, const desktop::Options& options) {
+    SDL_Window* window = opened.window;
     const int display = displayOf(window);
     const Size windowSize = windowSizeOf(window);
-    const Size drawable = drawableSizeOf(state.open.renderer);
+    const Size drawable = drawableSizeOf(opened.renderer);
     const Size usable = usableArea(display, windowSize, drawable);
-    const desktop::WindowSize start = desktop::windowSizeOn(usable, state.options.scale, state.options.fitScale);
-    if (start.lowered) noteLoweredScale(start, usable);
+    const desktop::WindowSize start = desktop::windowSizeOn(usable, options.scale, options.fitScale);
+    if (start.lowered) noteLoweredScale(*options.scale, start, usable);
     const Size size = desktop::convertSize(start.size, drawable, windowSize);
     SDL_SetWindowSize(window, size.width, size.height);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    if (state.options.fullscreen) setFullscreen(true);
+    if (options.fullscreen) setFullscreen(opened, true);
 }
 
-bool isFullscreen() {
-    return state.open.windowedBounds || (SDL_GetWindowFlags(state.open.window) & SDL_WINDOW_FULLSCREEN) != 0;
+bool isFullscreen(const OpenedWindow& opened) {
+    return opened.windowedBounds || (SDL_GetWindowFlags(opened.window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void toggleFullscreen() { setFullscreen(!isFullscreen()); }
+void toggleFullscreen(OpenedWindow& opened) { setFullscreen(opened, !isFullscreen(opened)); }
 
 int refreshRateOf(SDL_Window* window) {
     SDL_DisplayMode mode{};

@@ -10,16 +10,15 @@
 
 namespace sdlplatform {
 
-bool somethingUnshown() { return state.open.pictureUnshown || state.open.windowUnshown; }
+bool somethingUnshown(const OpenedWindow& opened) { return opened.pictureUnshown || opened.windowUnshown; }
 
-void markUnshown(bool& unshown) {
-    if (!somethingUnshown()) state.open.unshownSince = now();
+void markUnshown(OpenedWindow& opened, bool& unshown) {
+    if (!somethingUnshown(opened)) opened.unshownSince = now();
     unshown = true;
 }
 
 // Converts the colour indices through the palette into the texture.
-void upload(const std::uint8_t* pixels) {
-    OpenedWindow& opened = state.open;
+void upload(OpenedWindow& opened, const std::uint8_t* pixels) {
     void* memory = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(opened.texture, nullptr, &memory, &pitch) != 0) return;
@@ -35,15 +34,14 @@ void upload(const std::uint8_t* pixels) {
 
 namespace {
 
-desktop::Scaling currentScaling() {
-    if (isFullscreen()) return desktop::Scaling::fullscreen;
-    return state.options.fitScale ? desktop::Scaling::fit : desktop::Scaling::whole;
+desktop::Scaling currentScaling(const OpenedWindow& opened, const desktop::Options& options) {
+    if (isFullscreen(opened)) return desktop::Scaling::fullscreen;
+    return options.fitScale ? desktop::Scaling::fit : desktop::Scaling::whole;
 }
 
 // The picture drawn nearest-neighbour at `multiple` into a render target, for fit's linear step
 // down; nothing when the renderer cannot have one.
-SDL_Texture* pictureAtMultiple(int multiple) {
-    OpenedWindow& opened = state.open;
+SDL_Texture* pictureAtMultiple(OpenedWindow& opened, int multiple) {
     if (opened.fitMultiple != multiple) {
         if (opened.fitTexture != nullptr) SDL_DestroyTexture(opened.fitTexture);
         opened.fitTexture = SDL_CreateTexture(opened.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -62,10 +60,10 @@ SDL_Texture* pictureAtMultiple(int multiple) {
 // Draws the picture where the present rules place it in the drawable's size of the moment, on
 // black, and presents it. Without render targets fit goes down in one nearest-neighbour step,
 // less even but whole.
-void show() {
-    OpenedWindow& opened = state.open;
-    const desktop::Placement placement = desktop::placePicture(drawableSizeOf(opened.renderer), currentScaling());
-    SDL_Texture* source = placement.smoothed ? pictureAtMultiple(placement.multiple) : nullptr;
+void show(OpenedWindow& opened, const desktop::Options& options) {
+    const desktop::Placement placement =
+        desktop::placePicture(drawableSizeOf(opened.renderer), currentScaling(opened, options));
+    SDL_Texture* source = placement.smoothed ? pictureAtMultiple(opened, placement.multiple) : nullptr;
     const desktop::Rectangle& area = placement.area;
     const SDL_Rect target{area.x, area.y, area.width, area.height};
     SDL_SetRenderDrawColor(opened.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
@@ -77,22 +75,22 @@ void show() {
     // first present shifted up by the change in height, or not at all; the next one is right.
     if (opened.presentAgain) {
         opened.presentAgain = false;
-        markUnshown(opened.windowUnshown);
+        markUnshown(opened, opened.windowUnshown);
     }
 }
 
-void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time) {
-    OpenedWindow& opened = state.open;
-    if (!desktop::presentDue(somethingUnshown(), waiting, time, opened.unshownSince, opened.refresh)) return;
+void presentIfDue(OpenedWindow& opened, const desktop::Options& options, const std::uint8_t* pixels, bool waiting,
+                  Duration time) {
+    if (!desktop::presentDue(somethingUnshown(opened), waiting, time, opened.unshownSince, opened.refresh)) return;
     if (opened.pictureUnshown) {
-        if (pixels != nullptr) upload(pixels);
+        if (pixels != nullptr) upload(opened, pixels);
         opened.pictureUnshown = false;
     }
-    show();
+    show(opened, options);
 }
 
-void flashWindow() {
-    if (state.open.window != nullptr) SDL_FlashWindow(state.open.window, SDL_FLASH_BRIEFLY);
+void flashWindow(const WindowState& window) {
+    if (window.open.window != nullptr) SDL_FlashWindow(window.open.window, SDL_FLASH_BRIEFLY);
 }
 
 }  // namespace sdlplatform

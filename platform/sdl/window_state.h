@@ -1,5 +1,5 @@
-// What the five parts of the SDL window share: the state of the one opened window, and the calls
-// each part makes into another. Internal to platform/sdl.
+// What the five parts of the SDL window share: the window's state, handed to every call that uses
+// it, and the calls each part makes into another. Internal to platform/sdl.
 #pragma once
 
 #include <SDL.h>
@@ -52,13 +52,14 @@ struct OpenedWindow {
     std::optional<SDL_Rect> windowedBounds;
 };
 
+// The window's whole state: the options of the run, what it acquired, and the opened window.
+// kestrel4 has one, where the contract's calls find it (sdl_platform.cpp); a test makes its own.
 struct WindowState {
     desktop::Options options;
     desktop::ReleaseStack releases;  // SDL, the window, the renderer, the texture, in the order acquired
     OpenedWindow open;
 };
 
-extern WindowState state;
 // Set by the first stop signal, and by the teardown: once set, the next stop signal ends at once.
 extern volatile std::sig_atomic_t stopSignalled;
 
@@ -68,22 +69,23 @@ Duration now();
 // Placement and icon (window_placement.cpp).
 Size drawableSizeOf(SDL_Renderer* renderer);
 void setIcon(SDL_Window* window);
-void placeWindow();
-void toggleFullscreen();
-bool isFullscreen();
+void placeWindow(OpenedWindow& opened, const desktop::Options& options);
+void toggleFullscreen(OpenedWindow& opened);
+bool isFullscreen(const OpenedWindow& opened);
 int refreshRateOf(SDL_Window* window);
 
 // Presenting (window_present.cpp).
 // `unshown` is pictureUnshown or windowUnshown; the refresh before a present counts from the first
 // of them to be set.
-void markUnshown(bool& unshown);
-bool somethingUnshown();
-void upload(const std::uint8_t* pixels);
-void show();
+void markUnshown(OpenedWindow& opened, bool& unshown);
+bool somethingUnshown(const OpenedWindow& opened);
+void upload(OpenedWindow& opened, const std::uint8_t* pixels);
+void show(OpenedWindow& opened, const desktop::Options& options);
 // `pixels` may be nothing (the end-of-run wait): then what the texture holds is shown again.
-void presentIfDue(const std::uint8_t* pixels, bool waiting, Duration time);
+void presentIfDue(OpenedWindow& opened, const desktop::Options& options, const std::uint8_t* pixels, bool waiting,
+                  Duration time);
 
 // Events and hotkeys (window_events.cpp).
-void pumpEvents(Duration time);
+void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration time);
 
 }  // namespace sdlplatform

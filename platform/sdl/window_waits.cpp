@@ -19,9 +19,9 @@ using Kind = platform::PolledEvent::Kind;
 // a message to the window over a second connection, which can reach the server after the window
 // is gone at the end of a run; the server then answers BadWindow, and Xlib ends the process with
 // exit code 1. Elsewhere an input is watched alone, within the same timeout.
-void blockUntilEvent(Duration time, Duration longest, int input = -1) {
-    const OpenedWindow& opened = state.open;
-    const Duration untilPresent = desktop::waitTimeout(somethingUnshown(), time, opened.unshownSince, opened.refresh);
+void blockUntilEvent(const OpenedWindow& opened, Duration time, Duration longest, int input = -1) {
+    const Duration untilPresent =
+        desktop::waitTimeout(somethingUnshown(opened), time, opened.unshownSince, opened.refresh);
     const int timeout = desktop::timeoutMilliseconds(std::min(untilPresent, longest));
     if (opened.xConnection < 0 && input < 0) {
         SDL_WaitEventTimeout(nullptr, timeout);
@@ -35,8 +35,38 @@ void blockUntilEvent(Duration time, Duration longest, int input = -1) {
     ::poll(watched, 2, timeout);  // a signal ends it early, and the next pump sees its flag
 }
 
-platform::PolledEvent nextEvent() {
-    OpenedWindow& opened = state.open;
+// How one of the window's waits goes round.
+struct WaitTurns {
+    const std::uint8_t* pixels = nullptr;  // the picture to present; nothing: the texture's again
+    Duration start{};
+    bool pumpFirst = true;                         // false: the first turn pumps only when a pump is due anyway
+    bool presentsAsWaiting = true;                 // a wait for the user presents at once; paced drawing at the refresh
+    std::optional<Duration> until = std::nullopt;  // a deadline for each block; otherwise the idle limit
+    int input = -1;                                // a descriptor watched beside the window, or -1
+};
+
+// Every wait of the window goes round the same way: pump the events, end on a quit request, look
+// for the wait's answer, present what is due, and block until an event, the input, the next
+// present or the deadline. `look` takes the time of the turn and gives the answer, or nothing
+// yet; a quit request gives nothing.
+template <typename Look>
+auto waitInTurns(WindowState& window, const WaitTurns& turns, Look look) -> decltype(look(Duration{})) {
+    OpenedWindow& opened = window.open;
+    Duration time = turns.start;
+    bool pumpNow = turns.pumpFirst || desktop::pumpDue(time, opened.lastPump);
+    for (;;) {
+        if (pumpNow) pumpEvents(opened, window.options, time);
+        if (opened.quitRequested) return {};
+        auto answer = look(time);
+        presentIfDue(opened, window.options, turns.pixels, turns.presentsAsWaiting && !answer, time);
+        if (answer) return answer;
+        blockUntilEvent(opened, time, turns.until ? *turns.until - time : desktop::idleWaitLimit, turns.input);
+        time = now();
+        pumpNow = true;
+    }
+}
+
+platform::PolledEvent nextEvent(OpenedWindow& opened) {
     if (opened.quitRequested) return {Kind::quit, {}};
     if (opened.keys.empty()) return {};
     const platform::KeyEvent key = opened.keys.front();
@@ -44,31 +74,34 @@ platform::PolledEvent nextEvent() {
     return {Kind::key, key};
 }
 
-bool readyToAnswer() { return !state.open.keys.empty() || state.open.quitRequested; }
+bool readyToAnswer(const OpenedWindow& opened) { return !opened.keys.empty() || opened.quitRequested; }
 
 }  // namespace
 
-platform::PolledEvent takeWindowKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
-    OpenedWindow& opened = state.open;
+// A poll, not a wait: it blocks once at most, when the program has begun to wait, and otherwise
+// only pumps and presents when they are due.
+platform::PolledEvent takeWindowKeyEvent(WindowState& window, const std::uint8_t* pixels, bool pictureChanged) {
+    OpenedWindow& opened = window.open;
     if (opened.window == nullptr) return {};
     Duration time = now();
-    if (pictureChanged) markUnshown(opened.pictureUnshown);
+    if (pictureChanged) markUnshown(opened, opened.pictureUnshown);
     const bool waiting = platform::waitBegins(pictureChanged, opened.previousPollFoundNothing);
-    if (waiting) presentIfDue(pixels, true, time);  // on the screen before the program waits
-    if (waiting || desktop::pumpDue(time, opened.lastPump)) pumpEvents(time);
-    if (waiting && !readyToAnswer()) {
-        blockUntilEvent(time, desktop::idleWaitLimit);
+    if (waiting) presentIfDue(opened, window.options, pixels, true, time);  // on the screen before the program waits
+    if (waiting || desktop::pumpDue(time, opened.lastPump)) pumpEvents(opened, window.options, time);
+    if (waiting && !readyToAnswer(opened)) {
+        blockUntilEvent(opened, time, desktop::idleWaitLimit);
         time = now();
-        pumpEvents(time);
+        pumpEvents(opened, window.options, time);
     }
-    presentIfDue(pixels, waiting, time);
-    const platform::PolledEvent event = nextEvent();
+    presentIfDue(opened, window.options, pixels, waiting, time);
+    const platform::PolledEvent event = nextEvent(opened);
     opened.previousPollFoundNothing = event.kind == Kind::nothing;
     return event;
 }
 
-std::optional<std::uint8_t> takeStandardInputByte(const std::uint8_t* pixels, bool pictureChanged) {
-    OpenedWindow& opened = state.open;
+std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std::uint8_t* pixels,
+                                                  bool pictureChanged) {
+    OpenedWindow& opened = window.open;
     if (opened.window == nullptr) {
         for (;;) {
             const desktop::InputLook input = desktop::lookAtStandardInput();
@@ -76,53 +109,43 @@ std::optional<std::uint8_t> takeStandardInputByte(const std::uint8_t* pixels, bo
             desktop::waitForStandardInput();
         }
     }
-    Duration time = now();
-    if (pictureChanged) markUnshown(opened.pictureUnshown);
-    for (;;) {
-        if (desktop::pumpDue(time, opened.lastPump)) pumpEvents(time);
+    const Duration time = now();
+    if (pictureChanged) markUnshown(opened, opened.pictureUnshown);
+    const WaitTurns turns{.pixels = pixels,
+                          .start = time,
+                          .pumpFirst = false,
+                          .input = desktop::standardInputDescriptor};
+    const auto byteOrEnd = waitInTurns(window, turns, [&](Duration) -> std::optional<std::optional<std::uint8_t>> {
         opened.keys.clear();  // typed into the window: not the program's keys while its input is redirected
-        if (opened.quitRequested) return std::nullopt;
         const desktop::InputLook input = desktop::lookAtStandardInput();
-        presentIfDue(pixels, !input.decided, time);  // a wait for the byte begins: the picture first
-        if (input.decided) return input.byte;
-        blockUntilEvent(time, desktop::idleWaitLimit, desktop::standardInputDescriptor);
-        time = now();
-        pumpEvents(time);
-    }
+        if (!input.decided) return std::nullopt;
+        return input.byte;
+    });
+    return byteOrEnd.value_or(std::nullopt);
 }
 
-bool paceLine(const std::uint8_t* pixels) {
-    OpenedWindow& opened = state.open;
-    if (opened.window == nullptr || !state.options.linesPerSecond) return true;
-    markUnshown(opened.pictureUnshown);
-    Duration time = now();
-    const desktop::PacedLine line = desktop::scheduleNextLine(opened.pace, time, *state.options.linesPerSecond);
+bool paceLine(WindowState& window, const std::uint8_t* pixels) {
+    OpenedWindow& opened = window.open;
+    if (opened.window == nullptr || !window.options.linesPerSecond) return true;
+    markUnshown(opened, opened.pictureUnshown);
+    const Duration time = now();
+    const desktop::PacedLine line = desktop::scheduleNextLine(opened.pace, time, *window.options.linesPerSecond);
     opened.pace = line.schedule;
-    if (desktop::pumpDue(time, opened.lastPump)) pumpEvents(time);
-    for (;;) {
-        if (opened.quitRequested) return false;
-        presentIfDue(pixels, false, time);
-        if (time >= line.due) return true;
-        blockUntilEvent(time, line.due - time);
-        time = now();
-        pumpEvents(time);
-    }
+    const WaitTurns turns{
+        .pixels = pixels, .start = time, .pumpFirst = false, .presentsAsWaiting = false, .until = line.due};
+    return waitInTurns(window, turns,
+                       [&](Duration turn) { return turn >= line.due ? std::optional{true} : std::nullopt; })
+        .has_value();
 }
 
-void waitForWindowKey() {
-    OpenedWindow& opened = state.open;
+void waitForWindowKey(WindowState& window) {
+    OpenedWindow& opened = window.open;
     if (opened.window == nullptr) return;
-    for (;;) {
-        const Duration time = now();
-        pumpEvents(time);
-        if (opened.quitRequested) return;
-        if (!opened.keys.empty()) {
-            opened.keys.pop_front();
-            return;
-        }
-        presentIfDue(nullptr, true, time);
-        blockUntilEvent(time, desktop::idleWaitLimit);
-    }
+    waitInTurns(window, {.start = now()}, [&](Duration) -> std::optional<bool> {
+        if (opened.keys.empty()) return std::nullopt;
+        opened.keys.pop_front();
+        return true;
+    });
 }
 
 }  // namespace sdlplatform
