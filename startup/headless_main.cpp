@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/desktop/png_file.h"
+#include "platform/desktop/printable.h"
 #include "platform/headless/headless.h"
 #include "screen/screen.h"
 #include "startup/startup.h"
@@ -18,7 +19,7 @@ bool writePng(const std::string& path, const std::uint8_t* pixels) {
     std::string error;
     if (pngfile::replacePicture(path, pixels, screen::width, screen::height, screen::defaultPalette, error))
         return true;
-    std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", desktop::printable(path).c_str(), error.c_str());
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/desktop/options.h"
 #include "platform/desktop/output_file.h"
 #include "platform/desktop/presentation.h"
+#include "platform/desktop/printable.h"
 #include "platform/desktop/screenshot.h"
 #include "tests/case_name.h"
 #include "tests/desktop_picture_support.h"
@@ -327,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"ShortHelp", {"-h"}, Action::showHelp, Options()},
                     AcceptedCase{"ShortHelpAfterOptions", {"--fullscreen", "-h"}, Action::showHelp, Options()},
                     AcceptedCase{"HelpAfterOptions", {"--scale", "2", "--help"}, Action::showHelp, Options()},
-                    AcceptedCase{"Version", {"--version"}, Action::showVersion, Options()}),
+                    AcceptedCase{"Version", {"--version"}, Action::showVersion, Options()},
+                    AcceptedCase{"FirstOfHelpAndVersion", {"--version", "-h"}, Action::showVersion, Options()}),
     caseName<AcceptedCase>);
 
 struct RefusedCase {
@@ -354,7 +356,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownBeforeHelp", {"--bogus", "--help"}, "kestrel4: unknown option '--bogus'"},
         RefusedCase{"UnknownWithValue", {"--colour=red"}, "kestrel4: unknown option '--colour'"},
         RefusedCase{"Argument", {"picture.png"}, "kestrel4: unexpected argument 'picture.png'"},
-        RefusedCase{"ShortOption", {"-s"}, "kestrel4: unexpected argument '-s'"},  // -h alone is --help
+        RefusedCase{"ShortOption", {"-v"}, "kestrel4: unknown option '-v'"},  // -h alone is --help
+        RefusedCase{"ShortHelpWithMore", {"-hx"}, "kestrel4: unknown option '-hx'"},
+        RefusedCase{"Dash", {"-"}, "kestrel4: unexpected argument '-'"},
+        RefusedCase{"HelpWithValue", {"--help=foo"}, "kestrel4: option '--help' takes no value"},
+        RefusedCase{"VersionThenArgument", {"--version", "extra"}, "kestrel4: unexpected argument 'extra'"},
+        RefusedCase{"HelpThenUnknown", {"--help", "--bogus"}, "kestrel4: unknown option '--bogus'"},
+        RefusedCase{"HelpThenWrongValue", {"-h", "--scale", "0"}, scaleRange + "'0'"},
+        // Shown escaped: the raw bytes would set the terminal's title and colour.
+        RefusedCase{"ControlBytesInAValue",
+                    {"--scale", "\x1b]0;TITLE\a\x1b[31m"},
+                    scaleRange + "'\\x1b]0;TITLE\\x07\\x1b[31m'"},
+        RefusedCase{"ControlBytesInAnOption", {"--\x1b[2J"}, "kestrel4: unknown option '--\\x1b[2J'"},
         RefusedCase{"ScaleWithoutValue", {"--scale"}, "kestrel4: option '--scale' needs a value"},
         RefusedCase{"ScaleZero", {"--scale", "0"}, scaleRange + "'0'"},
         RefusedCase{"ScaleTooLarge", {"--scale", "17"}, scaleRange + "'17'"},
@@ -372,6 +385,41 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--screenshot-dir="},
                     "kestrel4: option '--screenshot-dir' needs a directory"}),
     caseName<RefusedCase>);
+
+struct PrintableCase {
+    const char* name;
+    std::string_view text;
+    std::string shown;
+};
+
+class PrintableText : public testing::TestWithParam<PrintableCase> {};
+
+TEST_P(PrintableText, EscapesWhatATerminalWouldObey) {
+    EXPECT_EQ(printable(GetParam().text), GetParam().shown);
+    EXPECT_EQ(printable(GetParam().shown), GetParam().shown) << "escaped twice reads differently";
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(Messages, PrintableText,
+                         testing::Values(PrintableCase{"PlainText", "shots/a b", "shots/a b"},
+                                         PrintableCase{"TitleAndColour", "\x1b]0;TITLE\a\x1b[31m",
+                                                       "\\x1b]0;TITLE\\x07\\x1b[31m"},
+                                         PrintableCase{"LineEndsTabAndDelete", "a\r\n\t\x7f", "a\\x0d\\x0a\\x09\\x7f"},
+                                         PrintableCase{"ZeroByte", "a\0b"sv, "a\\x00b"},
+                                         PrintableCase{"Utf8Kept", "Bilder/\u00dcber/\u5199\u771f/\U0001f600",
+                                                       "Bilder/\u00dcber/\u5199\u771f/\U0001f600"},
+                                         // U+009B is the one-character ESC [ of terminals that take C1 controls.
+                                         PrintableCase{"C1ControlInUtf8",
+                                                       "\xc2\x9b"
+                                                       "31m",
+                                                       "\\xc2\\x9b31m"},
+                                         PrintableCase{"NoUtf8", "\xff\xe9t\xe9", "\\xff\\xe9t\\xe9"},
+                                         PrintableCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
+                                         PrintableCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                                         PrintableCase{"CutShort", "\xe2\x82", "\\xe2\\x82"},
+                                         PrintableCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}),
+                         caseName<PrintableCase>);
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
@@ -707,6 +755,29 @@ TEST(Screenshot, TheNameIsOpenedOnlyToCreateIt) {
     ::close(watcher);
     EXPECT_TRUE(outcome.written) << outcome.failure;
     EXPECT_EQ(events, (std::vector<std::uint32_t>{IN_OPEN, IN_CLOSE_WRITE}));
+}
+
+// A launcher's current directory means nothing to its user: the note names the whole path.
+TEST(Screenshot, IsNamedByItsAbsolutePath) {
+    const TemporaryDirectory directory;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    const ScreenshotOutcome outcome = writeScreenshot(".", testPicture().data());
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(outcome.written) << outcome.failure;
+    const std::string expected = std::filesystem::canonical(directory.path()) / "kestrel4-0001.png";
+    EXPECT_EQ(outcome.path, expected);
+    EXPECT_EQ(screenshotNote(outcome), "screenshot saved as " + expected);
+}
+
+TEST(Screenshot, ItsNotesShowAPathEscaped) {
+    const TemporaryDirectory directory;
+    const std::string missing = directory.file("\x1b[2J");
+    const ScreenshotOutcome outcome = writeScreenshot(missing, testPicture().data());
+    EXPECT_EQ(screenshotNote(outcome),
+              "screenshot not saved: " + directory.path() + "/\\x1b[2J/kestrel4-0001.png: " + std::strerror(ENOENT));
+    EXPECT_EQ(screenshotDirectoryProblem(missing), "kestrel4: no screenshot can be written into '" + directory.path() +
+                                                       "/\\x1b[2J': " + std::strerror(ENOENT));
 }
 
 TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/desktop/printable.h"
 #include "platform/desktop/release_stack.h"
 
 extern char** environ;
@@ -148,7 +149,7 @@ void waitForStandardInput() {
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { writeAll(outputDescriptor, bytes, count); }
 
 void writeDiagnostic(const std::string& line) {
-    const std::string text = line + "\n";
+    const std::string text = printable(line) + "\n";
     writeAll(errorDescriptor, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 

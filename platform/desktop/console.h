@@ -33,7 +33,7 @@ InputLook lookAtStandardInput();
 void waitForStandardInput();
 // All of the bytes, or as many as standard output takes before it fails.
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
-// Writes one line to standard error.
+// Writes one line to standard error, printable: whatever it quotes reaches the terminal as text.
 void writeDiagnostic(const std::string& line);
 // Rings the terminal's bell; false when there is no terminal to ring.
 bool ringTerminalBell();

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/desktop/printable.h"
+
 namespace desktop {
 namespace {
 
@@ -14,18 +16,11 @@ struct OptionForm {
 };
 
 constexpr OptionForm knownOptions[] = {
-    {"--scale", true},           {"--fullscreen", false}, {"--pace", true},     {"--screenshot-dir", true},
-    {"--window-console", false}, {"--help", false},       {"--version", false},
+    {"--scale", true},           {"--fullscreen", false}, {"--pace", true}, {"--screenshot-dir", true},
+    {"--window-console", false}, {"--help", false},       {"-h", false},    {"--version", false},
 };
 
 CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }
-
-std::string quoted(std::string_view text) {
-    std::string result(1, '\'');
-    result.append(text);
-    result.push_back('\'');
-    return result;
-}
 
 // A whole number in [1, largest], written in plain decimal digits (no sign, no spaces).
 std::optional<int> wholeNumber(std::string_view text, int largest) {
@@ -68,18 +63,17 @@ const OptionForm* findOption(std::string_view name) {
 
 }  // namespace
 
+// Every argument is checked, whatever comes first: --help or --version wins only over a command
+// line that is right.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "-h") return {Action::showHelp, {}, {}};
-        if (!argument.starts_with("--")) return refusal("unexpected argument " + quoted(argument));
-        const std::size_t equals = argument.find('=');
+        if (!argument.starts_with('-') || argument == "-") return refusal("unexpected argument " + quoted(argument));
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
         const std::string_view name = argument.substr(0, equals);
         const OptionForm* option = findOption(name);
         if (!option) return refusal("unknown option " + quoted(name));
-        if (name == "--help") return {Action::showHelp, {}, {}};
-        if (name == "--version") return {Action::showVersion, {}, {}};
 
         std::string_view value;
         if (equals != std::string_view::npos) {
@@ -89,8 +83,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             if (i + 1 == arguments.size()) return refusal("option " + quoted(name) + " needs a value");
             value = arguments[++i];
         }
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (result.action == Action::run)
+                result.action = name == "--version" ? Action::showVersion : Action::showHelp;
+            continue;
+        }
         if (const std::optional<std::string> error = apply(name, value, result.options)) return refusal(*error);
     }
+    if (result.action != Action::run) return {result.action, {}, {}};
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -39,12 +40,13 @@ std::string freshNameFor(const std::string& name) {
 OutputFile OutputFile::createFirstFree(const std::string& directory, const std::function<std::string(int)>& nameOf,
                                        int last) {
     OutputFile file;
-    if (!file.openDirectory(directory)) {
-        file.path_ = joinPath(directory, nameOf(1));
+    const std::string folder = file.openDirectory(directory);
+    if (!file.holdsDirectory()) {
+        file.path_ = joinPath(folder, nameOf(1));
         return file;
     }
     for (int number = 1; number <= last; ++number) {
-        file.path_ = joinPath(directory, nameOf(number));
+        file.path_ = joinPath(folder, nameOf(number));
         if (file.createAs(nameOf(number)) || file.error_ != EEXIST) break;
     }
     return file;
@@ -52,14 +54,11 @@ OutputFile OutputFile::createFirstFree(const std::string& directory, const std::
 
 OutputFile OutputFile::replacing(const std::string& path) {
     OutputFile file;
-    file.path_ = path;
     const auto [directory, name] = splitPath(path);
+    file.path_ = joinPath(file.openDirectory(directory), name);
     file.replacedName_ = name;
-    if (name.empty()) {
-        file.error_ = EISDIR;
-        return file;
-    }
-    if (!file.openDirectory(directory)) return file;
+    if (name.empty()) file.error_ = EISDIR;
+    if (!file.holdsDirectory() || name.empty()) return file;
     for (int attempt = 0; attempt < freshNameTries; ++attempt)
         if (file.createAs(freshNameFor(name)) || file.error_ != EEXIST) break;
     return file;
@@ -96,10 +95,18 @@ int OutputFile::finish() {
     return 0;
 }
 
-bool OutputFile::openDirectory(const std::string& directory) {
+std::string OutputFile::openDirectory(const std::string& directory) {
     directory_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (directory_ < 0) error_ = errno;
-    return directory_ >= 0;
+    if (directory_ < 0) {
+        error_ = errno;
+        return directory;
+    }
+    // The absolute name, for messages: "./kestrel4-0001.png" means nothing to a user who started
+    // the program from a menu.
+    char* absolute = ::realpath(directory.c_str(), nullptr);
+    const std::string folder = absolute ? absolute : directory;
+    std::free(absolute);
+    return folder;
 }
 
 bool OutputFile::createAs(const std::string& name) {

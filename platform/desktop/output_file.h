@@ -31,8 +31,9 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
     int descriptor() const { return descriptor_; }
-    const std::string& path() const { return path_; }  // as given: the directory joined with the name
-    int error() const { return error_; }               // why it is not open, or why keep() failed
+    // The folder, absolute once opened (links resolved), joined with the name.
+    const std::string& path() const { return path_; }
+    int error() const { return error_; }  // why it is not open, or why keep() failed
 
     // Closes the file and keeps it under path(); false when a step fails (error() says why), and
     // the file is then removed.
@@ -40,7 +41,9 @@ public:
 
 private:
     OutputFile() = default;
-    bool openDirectory(const std::string& directory);
+    // Holds the folder open; its absolute name, or as given when it cannot be opened.
+    std::string openDirectory(const std::string& directory);
+    bool holdsDirectory() const { return directory_ >= 0; }
     bool createAs(const std::string& name);
     // Syncs (a replacement), closes, renames (a replacement): the errno of the step that failed, or 0.
     int finish();

@@ -11,12 +11,13 @@
 #include "platform/desktop/output_file.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/presentation.h"
+#include "platform/desktop/printable.h"
 
 namespace desktop {
 namespace {
 
 ScreenshotOutcome failure(const std::string& path, const std::string& reason) {
-    return {false, {}, path + ": " + reason};
+    return {false, {}, printable(path) + ": " + reason};
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ std::optional<std::string> screenshotDirectoryProblem(const std::string& directo
     else if (::access(directory.c_str(), W_OK | X_OK) != 0)
         error = errno;
     if (error == 0) return std::nullopt;
-    return "kestrel4: no screenshot can be written into '" + directory + "': " + std::strerror(error);
+    return "kestrel4: no screenshot can be written into " + quoted(directory) + ": " + std::strerror(error);
 }
 
 ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture) {
@@ -53,6 +54,11 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
         return failure(file.path(), reason);
     if (!file.keep()) return failure(file.path(), std::strerror(file.error()));
     return {true, file.path(), {}};
+}
+
+std::string screenshotNote(const ScreenshotOutcome& outcome) {
+    return outcome.written ? "screenshot saved as " + printable(outcome.path)
+                           : "screenshot not saved: " + outcome.failure;
 }
 
 }  // namespace desktop

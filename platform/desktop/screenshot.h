@@ -14,8 +14,8 @@ std::string screenshotName(int number);
 
 struct ScreenshotOutcome {
     bool written = false;
-    std::string path;     // the file written, when written
-    std::string failure;  // why nothing was written, otherwise
+    std::string path;     // the file written, when written: absolute
+    std::string failure;  // why nothing was written, otherwise: printable
 };
 
 // Why no screenshot can be written into `directory` (missing, not a directory, not writable), as
@@ -25,5 +25,8 @@ std::optional<std::string> screenshotDirectoryProblem(const std::string& directo
 // Writes `picture` (640×480 colour indices, row by row) into `directory` under the first free
 // number, never over an existing file. A failure leaves no file behind.
 ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture);
+
+// The outcome in words for the user, printable: "screenshot saved as /home/ann/kestrel4-0001.png".
+std::string screenshotNote(const ScreenshotOutcome& outcome);
 
 }  // namespace desktop

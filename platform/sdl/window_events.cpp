@@ -21,8 +21,7 @@ constexpr Duration titleNoteLasts = std::chrono::seconds(4);
 void saveScreenshot(OpenedWindow& opened, const desktop::Options& options) {
     const desktop::ScreenshotOutcome outcome =
         desktop::writeScreenshot(options.screenshotDirectory.value_or("."), opened.shownPicture.data());
-    const std::string note = outcome.written ? "screenshot saved as " + outcome.path
-                                             : "screenshot not saved: " + outcome.failure;
+    const std::string note = desktop::screenshotNote(outcome);
     desktop::writeDiagnostic("kestrel4: " + note);
     SDL_SetWindowTitle(opened.window, (std::string(windowTitle) + ": " + note).c_str());
     opened.titleNoteUntil = now() + titleNoteLasts;

@@ -25,8 +25,13 @@ TEST_F(KestrelWindow, PrintScreenSavesThePictureAsPngAndNamesIt) {
     const Sampled sampled = samplePicture(*saved);
     ASSERT_EQ(sampled.problem, "");
     EXPECT_TRUE(pictures::picturesEqual(headlessPictures()[0], sampled.picture, pictures::currentTestName()));
-    EXPECT_TRUE(waitUntil([&] { return process->errorOutput().find("kestrel4-0001.png") != std::string::npos; }, 2s))
-        << "the file's name is not in the error output: " << process->errorOutput();
+    // By its whole path: the working directory of a launcher's start means nothing to its user.
+    const std::string note = "screenshot saved as " + std::filesystem::canonical(file).string();
+    EXPECT_TRUE(
+        waitUntil([&] { return process->errorOutput().find("kestrel4: " + note + "\n") != std::string::npos; }, 2s))
+        << "the file's whole path is not in the error output: " << process->errorOutput();
+    EXPECT_TRUE(waitUntil([&] { return x.windowTitle(*window) == std::string(windowTitle) + ": " + note; }, 2s))
+        << "title: " << x.windowTitle(*window).value_or("(none)");
     EXPECT_TRUE(keepsShowing(Wait::firstPrompt, 300ms)) << "PrintScreen is no key for the program";
     process->sendSignal(SIGTERM);
     expectCleanEnd();
