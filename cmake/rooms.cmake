@@ -19,6 +19,7 @@ kestrel_room(screen numeric runtime ${kestrel_contract})
 kestrel_room(app screen numeric runtime ${kestrel_contract})
 
 # The platforms stand beside the core: each includes only the contract and its own helpers.
+kestrel_room(platform/recording ${kestrel_contract})
 kestrel_room(platform/headless ${kestrel_contract})
 kestrel_room(platform/desktop ${kestrel_contract})
 kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
