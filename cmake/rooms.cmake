@@ -20,7 +20,7 @@ kestrel_room(app screen numeric runtime ${kestrel_contract})
 
 # The platforms stand beside the core: each includes only the contract and its own helpers.
 kestrel_room(platform/recording ${kestrel_contract})
-kestrel_room(platform/headless ${kestrel_contract})
+kestrel_room(platform/headless platform/recording ${kestrel_contract})
 kestrel_room(platform/desktop ${kestrel_contract})
 kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
 # The window's icon is a source file that make_icon writes into the build tree: it includes only
@@ -30,12 +30,12 @@ kestrel_room(platform/web platform/desktop platform/keyboard ${kestrel_contract}
 
 kestrel_room(tools platform/code_page_437.h)
 # The icons' generator draws with the triangle stage on the headless platform.
-kestrel_room(tools/make_icon.cpp platform/headless platform/desktop ${kestrel_core})
+kestrel_room(tools/make_icon.cpp platform/headless platform/recording platform/desktop ${kestrel_core})
 
 # On top: the start-up frame, which sets up every room of the core and enters the main level, and
 # the three programs' entry points, each with its own platform.
 kestrel_room(startup ${kestrel_core})
-kestrel_room(startup/headless_main.cpp startup platform/headless platform/desktop ${kestrel_core})
+kestrel_room(startup/headless_main.cpp startup platform/headless platform/recording platform/desktop ${kestrel_core})
 kestrel_room(startup/window_main.cpp startup platform/sdl platform/desktop ${kestrel_core})
 kestrel_room(startup/page_entry.cpp startup platform/web platform/desktop platform/keyboard ${kestrel_core})
 

@@ -22,15 +22,6 @@ constexpr OptionForm knownOptions[] = {
 
 CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }
 
-// A whole number in [1, largest], written in plain decimal digits (no sign, no spaces).
-std::optional<int> wholeNumber(std::string_view text, int largest) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end || value < 1 || value > largest) return std::nullopt;
-    return value;
-}
-
 // Applies one option with its value; an error text when the value does not fit.
 std::optional<std::string> apply(std::string_view name, std::string_view value, Options& options) {
     if (name == "--scale" && value == "fit") {
@@ -62,6 +53,14 @@ const OptionForm* findOption(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<int> wholeNumber(std::string_view text, int largest) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || stop != end || value < 1 || value > largest) return std::nullopt;
+    return value;
+}
 
 // Every argument is checked, whatever comes first: --help or --version wins only over a command
 // line that is right.

@@ -29,6 +29,9 @@ struct CommandLine {
     std::string error;  // one line, for refuse
 };
 
+// A whole number in [1, largest], written in plain decimal digits (no sign, no spaces).
+std::optional<int> wholeNumber(std::string_view text, int largest);
+
 // `arguments` excludes the program name.
 CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 

@@ -12,11 +12,43 @@ Picture copyOf(const std::uint8_t* pixels) {
     return Picture(pixels, pixels + platform::surfaceWidth * platform::surfaceHeight);
 }
 
+long long virtualTimeUs() {
+    const int linesPerSecond = current.recordingPace->linesPerSecond;
+    const long long drawingUs = linesPerSecond > 0 ? current.linesDrawn * 1'000'000 / linesPerSecond : 0;
+    return drawingUs + current.heldUs;
+}
+
+void present(const std::uint8_t* pixels) { current.recording->present(pixels, virtualTimeUs() / 1000); }
+
+void recordLine(const std::uint8_t* pixels) {
+    ++current.linesDrawn;
+    const long long now = virtualTimeUs();
+    if (now < current.nextFrameUs) return;
+    present(pixels);
+    const long long frameUs = 1'000'000 / current.recordingPace->framesPerSecond;
+    while (current.nextFrameUs <= now) current.nextFrameUs += frameUs;
+}
+
+void recordWait(const std::uint8_t* pixels) {
+    present(pixels);
+    current.heldUs += current.recordingPace->waitHoldMs * 1000LL;
+}
+
 }  // namespace
 
 ScriptedRun& scriptedRun() { return current; }
 
-void resetScriptedRun(ScriptedRun script) { current = std::move(script); }
+void resetScriptedRun(ScriptedRun script) {
+    current = std::move(script);
+    if (current.recordingPace) current.recording.emplace();
+}
+
+gif::Bytes finishRecording(const std::uint8_t* finalPixels) {
+    if (!current.recording) return {};
+    present(finalPixels);
+    current.recording->finish();
+    return current.recording->takeBytes();
+}
 
 }  // namespace headless
 
@@ -35,6 +67,7 @@ PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     ++current.polls;
     if (current.pendingKeys.empty() && platform::waitBegins(pictureChanged, current.lastPollWasEmpty)) {
         if (current.keepPictures) current.picturesAtWaits.push_back(headless::copyOf(pixels));
+        if (current.recording) headless::recordWait(pixels);
         const auto wait = static_cast<std::size_t>(current.waits++);
         if (wait >= current.keysAtWaits.size()) {
             current.quitRequested = true;
@@ -53,7 +86,10 @@ PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     return {PolledEvent::Kind::key, key};
 }
 
-bool continueAfterLine(const std::uint8_t*) { return true; }
+bool continueAfterLine(const std::uint8_t* pixels) {
+    if (current.recording) headless::recordLine(pixels);
+    return true;
+}
 
 void discardWaitingKeys() { current.pendingKeys.clear(); }
 

@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""kestrel4-headless --record, read back by Pillow (an independent decoder): the composed frame at
+each wait is the headless picture at that wait, index for index; the last frame is the final
+picture; the colour table is the 16 palette colours; no delay is below 2 cs; two runs give the
+same bytes. Then the refusals and the replacement of an existing file, one row each.
+
+usage: headless_recording_test.py KESTREL4_HEADLESS WORK_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from PIL import Image
+
+PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+INDEX_OF = {((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF): i for i, c in enumerate(PALETTE)}
+WAIT_HOLD_MS = 1500
+
+program, work = sys.argv[1], sys.argv[2]
+del sys.argv[1:3]
+
+
+def indices(rgb):
+    """The picture's RGB bytes as colour indices; a colour outside the palette fails."""
+    return bytes(INDEX_OF[tuple(rgb[i:i + 3])] for i in range(0, len(rgb), 3))
+
+
+def picture(path):
+    with Image.open(path) as png:
+        return indices(png.convert("RGB").tobytes())
+
+
+def first_difference(expected, actual):
+    for i, (e, a) in enumerate(zip(expected, actual)):
+        if e != a:
+            return f"({i % 640}, {i // 640}): expected {e}, got {a}"
+    return "none"
+
+
+def run(*arguments):
+    return subprocess.run([program, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def frames(path):
+    """Each frame composed over the ones before, as Pillow shows it (RGB), with its delay in ms."""
+    with Image.open(path) as gif:
+        result = []
+        for number in range(gif.n_frames):
+            gif.seek(number)
+            result.append((gif.convert("RGB").tobytes(), gif.info["duration"]))
+        return result
+
+
+class Recording(unittest.TestCase):
+    def setUp(self):
+        self.dir = os.path.join(work, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+
+    def record(self, *pace):
+        path = os.path.join(self.dir, "run.gif")
+        done = run("--record", path, *pace, "--wait-pictures", self.dir, "--picture", os.path.join(self.dir, "final.png"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return path
+
+    def check_against_the_headless_pictures(self, path):
+        waits = [picture(os.path.join(self.dir, f"wait-{n}.png")) for n in (1, 2, 3)]
+        final = picture(os.path.join(self.dir, "final.png"))
+        decoded = frames(path)
+        for number, (_, delay) in enumerate(decoded):
+            self.assertGreaterEqual(delay, 20, f"frame {number}")
+        # A wait holds its picture 1.5 s: the frames that long are the waits, in order (the last
+        # one also holds the end).
+        held = [indices(rgb) for rgb, delay in decoded if delay >= WAIT_HOLD_MS]
+        self.assertEqual(len(held), len(waits))
+        for number, (expected, actual) in enumerate(zip(waits, held)):
+            self.assertTrue(expected == actual, f"wait {number + 1}: {first_difference(expected, actual)}")
+        last = indices(decoded[-1][0])
+        self.assertTrue(last == final, f"last frame: {first_difference(final, last)}")
+        with Image.open(path) as gif:
+            self.assertEqual(gif.palette.mode, "RGB")
+            colours = gif.palette.palette
+            self.assertEqual([int.from_bytes(colours[i:i + 3], "big") for i in range(0, len(colours), 3)], PALETTE)
+            self.assertEqual(gif.info.get("loop"), 0)
+        return decoded
+
+    def test_paced_run_draws_the_figures_in_frames_of_50_a_second(self):
+        decoded = self.check_against_the_headless_pictures(self.record("--pace", "2000"))
+        # 18,191 lines at 2,000 a second: over 9 s of drawing in frames of 2 cs.
+        self.assertGreater(sum(1 for _, delay in decoded if delay == 20), 400)
+
+    def test_unpaced_run_shows_each_figure_at_once(self):
+        self.assertEqual(len(self.check_against_the_headless_pictures(self.record())), 3)
+
+    def test_two_runs_make_the_same_bytes(self):
+        first = self.record("--pace", "2000")
+        with open(first, "rb") as f:
+            first_bytes = f.read()
+        with open(self.record("--pace", "2000"), "rb") as f:
+            self.assertEqual(first_bytes, f.read())
+
+    def test_refusals(self):
+        rows = [
+            ("MissingFolder", ["--record", os.path.join(self.dir, "missing", "run.gif")]),
+            ("FolderNotWritable", ["--record", "/proc/run.gif"]),
+            ("PaceWithoutRecord", ["--pace", "2000"]),
+            ("PaceNotANumber", ["--record", os.path.join(self.dir, "run.gif"), "--pace", "2k"]),
+        ]
+        for name, arguments in rows:
+            with self.subTest(name):
+                done = run(*arguments)
+                self.assertEqual(done.returncode, 2)
+                self.assertTrue(done.stderr.endswith("\n") and done.stderr.count("\n") == 1, done.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), [])
+
+    def test_an_existing_file_is_replaced_not_written_through(self):
+        # A link at the path: a writer that opened the path would fill the file it points to.
+        victim = os.path.join(self.dir, "victim")
+        with open(victim, "w") as f:
+            f.write("keep me")
+        path = os.path.join(self.dir, "run.gif")
+        os.symlink(victim, path)
+        done = run("--record", path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(victim) as f:
+            self.assertEqual(f.read(), "keep me")
+        self.assertFalse(os.path.islink(path))
+        self.assertEqual(len(frames(path)), 3)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["run.gif", "victim"])
+
+
+if __name__ == "__main__":
+    unittest.main()
