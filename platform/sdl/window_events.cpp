@@ -55,7 +55,7 @@ bool takeHotkey(OpenedWindow& opened, const desktop::Options& options, const SDL
     return false;
 }
 
-void handleWindowEvent(OpenedWindow& opened, const SDL_WindowEvent& event) {
+void handleWindowEvent(OpenedWindow& opened, const desktop::Options& options, const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: opened.quitRequested = true; break;
     case SDL_WINDOWEVENT_SHOWN:
@@ -66,6 +66,7 @@ void handleWindowEvent(OpenedWindow& opened, const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
         markUnshown(opened, opened.windowUnshown);
         opened.presentAgain = true;
+        if (!opened.fittedWithFrame) fitWithFrame(opened, options);
         break;
     default: break;
     }
@@ -76,7 +77,7 @@ void handleEvent(OpenedWindow& opened, const desktop::Options& options, const SD
     case SDL_QUIT:  // the last window closed
         opened.quitRequested = true;
         break;
-    case SDL_WINDOWEVENT: handleWindowEvent(opened, event.window); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(opened, options, event.window); break;
     case SDL_KEYDOWN:
         if (!takeHotkey(opened, options, event.key)) opened.translator.feed(event, opened.keys);
         break;

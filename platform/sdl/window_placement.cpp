@@ -26,12 +26,32 @@ Size windowSizeOf(SDL_Window* window) {
     return size;
 }
 
-// The desktop's usable area in drawable pixels, so that HiDPI displays get their full scale. (The
-// decorations are not known before the window is mapped, so they are not counted.)
-Size usableArea(int display, Size windowSize, Size drawable) {
+// The decorations that a window manager puts around the window, in window coordinates: none
+// before the window is mapped, nor without a window manager.
+struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+Frame frameOf(SDL_Window* window) {
+    Frame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return {};
+    return frame;
+}
+
+// The desktop's usable area less the frame, in window coordinates; nothing when SDL cannot say.
+std::optional<SDL_Rect> areaInside(int display, const Frame& frame) {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return desktop::pictureSize;
-    return desktop::convertSize({usable.w, usable.h}, windowSize, drawable);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return std::nullopt;
+    return SDL_Rect{usable.x + frame.left, usable.y + frame.top, usable.w - frame.left - frame.right,
+                    usable.h - frame.top - frame.bottom};
+}
+
+// The usable area within the frame in drawable pixels, so that HiDPI displays get their full scale.
+Size usableArea(int display, const Frame& frame, Size windowSize, Size drawable) {
+    const std::optional<SDL_Rect> inside = areaInside(display, frame);
+    if (!inside || inside->w < 1 || inside->h < 1) return desktop::pictureSize;
+    return desktop::convertSize({inside->w, inside->h}, windowSize, drawable);
 }
 
 void noteLoweredScale(int asked, const desktop::WindowSize& size, Size usable) {
@@ -128,18 +148,43 @@ Size drawableSizeOf(SDL_Renderer* renderer) {
     return size;
 }
 
+// The decorations are not known before the window is mapped: it is sized for the whole usable
+// area here, and again for the area within its frame once mapped (fitWithFrame).
 void placeWindow(OpenedWindow& opened, const desktop::Options& options) {
     SDL_Window* window = opened.window;
     const int display = displayOf(window);
     const Size windowSize = windowSizeOf(window);
     const Size drawable = drawableSizeOf(opened.renderer);
-    const Size usable = usableArea(display, windowSize, drawable);
+    const Size usable = usableArea(display, {}, windowSize, drawable);
     const desktop::WindowSize start = desktop::windowSizeOn(usable, options.scale, options.fitScale);
     if (start.lowered) noteLoweredScale(*options.scale, start, usable);
     const Size size = desktop::convertSize(start.size, drawable, windowSize);
     SDL_SetWindowSize(window, size.width, size.height);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     if (options.fullscreen) setFullscreen(opened, true);
+}
+
+// A window that, with its frame, would run off the usable area is made smaller and centred there;
+// the scale it loses is noted as at the start.
+void fitWithFrame(OpenedWindow& opened, const desktop::Options& options) {
+    SDL_Window* window = opened.window;
+    const Frame frame = frameOf(window);
+    if (frame == Frame{} || isFullscreen(opened)) return;
+    opened.fittedWithFrame = true;
+    const int display = displayOf(window);
+    const std::optional<SDL_Rect> inside = areaInside(display, frame);
+    if (!inside || inside->w < 1 || inside->h < 1) return;
+    const Size windowSize = windowSizeOf(window);
+    const Size drawable = drawableSizeOf(opened.renderer);
+    const Size usable = usableArea(display, {}, windowSize, drawable);
+    const desktop::WindowSize unframed = desktop::windowSizeOn(usable, options.scale, options.fitScale);
+    const desktop::WindowSize framed =
+        desktop::windowSizeOn(usableArea(display, frame, windowSize, drawable), options.scale, options.fitScale);
+    const Size size = desktop::convertSize(framed.size, drawable, windowSize);
+    if (size == windowSize) return;
+    if (framed.lowered && framed.scale != unframed.scale) noteLoweredScale(*options.scale, framed, usable);
+    SDL_SetWindowSize(window, size.width, size.height);
+    SDL_SetWindowPosition(window, inside->x + (inside->w - size.width) / 2, inside->y + (inside->h - size.height) / 2);
 }
 
 bool isFullscreen(const OpenedWindow& opened) {

@@ -50,6 +50,9 @@ struct OpenedWindow {
     // Where the window was before it filled the screen by itself, which it does where no window
     // manager takes fullscreen requests (a bare X server).
     std::optional<SDL_Rect> windowedBounds;
+    // The decorations are known once the window is mapped, and the window was fitted within the
+    // usable area with them; from then on its size is the user's.
+    bool fittedWithFrame = false;
 };
 
 // The window's whole state: the options of the run, what it acquired, and the opened window.
@@ -70,6 +73,8 @@ Duration now();
 Size drawableSizeOf(SDL_Renderer* renderer);
 void setIcon(SDL_Window* window);
 void placeWindow(OpenedWindow& opened, const desktop::Options& options);
+// Sets fittedWithFrame once the decorations are known.
+void fitWithFrame(OpenedWindow& opened, const desktop::Options& options);
 void toggleFullscreen(OpenedWindow& opened);
 bool isFullscreen(const OpenedWindow& opened);
 int refreshRateOf(SDL_Window* window);

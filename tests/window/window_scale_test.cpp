@@ -1,9 +1,10 @@
-// The window's scale on a desktop of known size: fit, a whole scale that fits, and one lowered
-// to the largest that does.
+// The window's scale on a desktop of known size: fit, a whole scale that fits, one lowered to
+// the largest that does, and a window whose decorations count.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,40 @@ using namespace window_testing;
 TEST_F(BareDesktop, ScaleFitFillsTheLargestWindowOfTheDesktop) {
     ASSERT_NO_FATAL_FAILURE(launch({"--scale", "fit"}, std::nullopt));
     EXPECT_TRUE(showsFit(Wait::firstPrompt, 1440, 1080));
+    EXPECT_EQ(process->errorOutput(), "");
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+// A laptop's desktop under openbox, whose frame adds 25 rows to a window (20 above, 5 below).
+class ManagedLaptop : protected OwnScreen, public KestrelWindow {
+protected:
+    ManagedLaptop() : OwnScreen("1366x768", true), KestrelWindow(display, whyNone) {}
+};
+
+std::string describe(const ScreenArea& area) {
+    return std::to_string(area.width) + "x" + std::to_string(area.height) + " at (" + std::to_string(area.x) + ", " +
+           std::to_string(area.y) + ")";
+}
+
+// The frame is known once the window is mapped: then the window is made to fit the desktop with it,
+// and fills its height; the picture fills the window at fit.
+TEST_F(ManagedLaptop, ScaleFitFitsTheWindowWithItsFrameInTheDesktop) {
+    ASSERT_NO_FATAL_FAILURE(launch({"--scale", "fit"}, std::nullopt));
+    std::optional<ScreenArea> frame;
+    const bool inside = waitUntil(
+        [&] {
+            frame = x.frameOf(*window);
+            return frame && frame->x >= 0 && frame->y >= 0 && frame->x + frame->width <= 1366 &&
+                   frame->y + frame->height <= 768;
+        },
+        pictureTimeout);
+    ASSERT_TRUE(frame) << "the window is gone";
+    EXPECT_TRUE(inside) << "the window with its frame, " << describe(*frame) << ", runs off the 1366x768 desktop";
+    EXPECT_EQ(frame->height, 768) << "the window with its frame should fill the desktop's height";
+    const std::optional<std::pair<int, int>> size = windowSize();
+    ASSERT_TRUE(size);
+    EXPECT_TRUE(showsFit(Wait::firstPrompt, size->first, size->second));
     EXPECT_EQ(process->errorOutput(), "");
     process->sendSignal(SIGTERM);
     expectCleanEnd();

@@ -201,4 +201,35 @@ void XSession::sendDeleteWindow(XWindowId window) {
     XSync(display, False);
 }
 
+std::optional<ScreenArea> XSession::frameOf(XWindowId window) {
+    const XErrorHandler previous = XSetErrorHandler(ignoreError);
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = None;
+    const bool found = XGetWindowAttributes(display, window, &attributes) &&
+                       XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!found) return std::nullopt;
+    const auto extents = cardinalsOf(display, window, "_NET_FRAME_EXTENTS", 4);
+    std::vector<unsigned long> frame = extents && extents->size() == 4 ? *extents : std::vector<unsigned long>(4, 0);
+    const int left = static_cast<int>(frame[0]), right = static_cast<int>(frame[1]);
+    const int top = static_cast<int>(frame[2]), bottom = static_cast<int>(frame[3]);
+    return ScreenArea{x - left, y - top, attributes.width + left + right, attributes.height + top + bottom};
+}
+
+void XSession::setMaximised(XWindowId window, bool on) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    message.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    message.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    message.xclient.data.l[3] = 1;  // the request comes from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSync(display, False);
+}
+
 }  // namespace window_testing

@@ -19,6 +19,12 @@ using XWindowId = unsigned long;
 
 using pictures::RgbImage;  // a window's pixels
 
+// Where a window lies on the screen, in its pixels.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+
 // A key by the name of its keysym ("a", "F1", "Escape", "Pause", "Print", "KP_Begin" for keypad 5),
 // with the modifier keys held around it ("Alt_L", "Control_L"). It goes out as the key's keycode,
 // so that nothing changes Num Lock on the way.
@@ -59,6 +65,11 @@ public:
     std::optional<bool> pointerShows();
     // The WM_DELETE_WINDOW message that a window manager's close button sends.
     void sendDeleteWindow(XWindowId window);
+    // The window with the decorations that its window manager names (_NET_FRAME_EXTENTS, none
+    // without one), or nothing when it is gone.
+    std::optional<ScreenArea> frameOf(XWindowId window);
+    // Asks the window manager to maximise the window or to size it back, as its title bar's button does.
+    void setMaximised(XWindowId window, bool on);
 
 private:
     unsigned keycodeOf(const std::string& keyName);
