@@ -28,6 +28,27 @@ kestrel_build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
+# The CMake arguments of a hardened build into the given directory, as Debian builds its packages:
+# dpkg-buildflags with every hardening feature (stack protector, fortify, format checks, relro,
+# bindnow; PIE is the compiler's default). Its -g -O2 are left out (the build type sets the
+# optimisation and the package is stripped), and its prefix map, which names the current
+# directory, gives way to maps of the source and the build tree, so that no build path reaches
+# the binary. The flags are one string to CMake: a path with white space in it is refused.
+kestrel_hardened_flags() {
+  local dir flags=() word
+  dir="$(realpath -m "$1")"
+  case "$kestrel_root$dir" in
+    *[[:space:]]*) echo "kestrel_hardened_flags: white space in '$kestrel_root' or '$dir'" >&2; return 1 ;;
+  esac
+  for word in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
+    $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
+    case "$word" in -g | -O2 | -ffile-prefix-map=*) ;; *) flags+=("$word") ;; esac
+  done
+  flags+=("-ffile-prefix-map=$kestrel_root=." "-ffile-prefix-map=$dir=build")
+  echo "-DCMAKE_CXX_FLAGS=${flags[*]}"
+  echo "-DCMAKE_EXE_LINKER_FLAGS=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+}
+
 # The web build: emscripten for the page, Node for its server, its tests and its figures (npm is
 # part of some Node packages and a package of its own in Debian's).
 kestrel_install_web() {

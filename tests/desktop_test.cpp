@@ -572,7 +572,7 @@ TEST_F(StandardDescriptors, TerminalKeyWaitIsRawWithoutEchoAndRestoresTheTermina
     std::optional<termios> during;
     std::thread user([&] {
         during = awaitRawMode(terminal);
-        ::write(controller, "\x03", 1);  // Ctrl+C: an ordinary key here
+        EXPECT_EQ(::write(controller, "\x03", 1), 1);  // Ctrl+C: an ordinary key here
     });
     waitForTerminalKey();
     user.join();

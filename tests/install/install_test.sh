@@ -90,9 +90,17 @@ deb="$("$root/scripts/package" "$build" 2>/dev/null | tail -n 1)"
 [ "$(basename "$deb")" = "kestrel4_${version}_$(dpkg --print-architecture).deb" ] || fail "package named '$deb'"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package's dependencies name no SDL: $(dpkg-deb -f "$deb" Depends)"
-lintian --fail-on error "$deb" 2>/dev/null || fail "lintian found errors in $deb"
-echo "ok: $deb, lintian without errors"
+lintian --fail-on error,warning --display-info "$deb" > "$work/lintian" 2>/dev/null ||
+  fail "lintian found errors or warnings in $deb: $(cat "$work/lintian")"
+# The hardened build leaves none of the infos that an unhardened or half-stripped binary gets.
+! grep -E 'hardening-no-|binary-has-unneeded-section' "$work/lintian" || fail "lintian: $deb is not hardened"
+echo "ok: $deb, lintian without errors or warnings; its infos: $(sed -n 's/^I: kestrel4: //p' "$work/lintian" | tr '\n' ';')"
 dpkg-deb -x "$deb" "$work/deb"
+# Debian 12's C start files carry no control-flow (CET) property, so no program linked on it
+# has one: that one check is left out.
+hardening-check --nocfprotection "$work/deb/usr/bin/kestrel4" > "$work/hardening" ||
+  fail "hardening-check: $(cat "$work/hardening")"
+echo "ok: the packaged kestrel4 passes hardening-check"
 [ -f "$work/deb/usr/share/applications/kestrel4.desktop" ] || fail "the package has no /usr/share/applications/kestrel4.desktop"
 check_redirected_run "$work/deb/usr/bin/kestrel4"
 check_manual_page "$work/deb/usr/share/man/man6/kestrel4.6.gz" "$work/deb/usr/bin/kestrel4"
