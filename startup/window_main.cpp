@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/options.h"
+#include "platform/desktop/recording_file.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/sdl/sdl_platform.h"
 #include "startup/startup.h"
@@ -36,6 +37,15 @@ int main(int argc, char** argv) {
             return wrongUsageExitCode;
         }
     }
-    sdlplatform::configure(command.options);
+    // Made before the window, so that a folder that cannot take it ends the program with none.
+    std::optional<desktop::RecordingFile> recordingFile;
+    if (command.options.recordingPath) {
+        recordingFile.emplace(*command.options.recordingPath);
+        if (!recordingFile->isOpen()) {
+            print(stderr, "kestrel4: " + recordingFile->problem() + "\n");
+            return wrongUsageExitCode;
+        }
+    }
+    sdlplatform::configure(command.options, std::move(recordingFile));
     return runtime::runProgram();
 }

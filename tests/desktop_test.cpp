@@ -282,6 +282,7 @@ Options everything() {
     options.fullscreen = true;
     options.linesPerSecond = 60;
     options.screenshotDirectory = "/tmp/shots";
+    options.recordingPath = "run.gif";
     options.windowConsole = true;
     return options;
 }
@@ -319,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptedCase{"ScaleAfterFit", {"--scale", "fit", "--scale", "2"}, Action::run, withScale(2)},
                     AcceptedCase{"FitAfterScale", {"--scale", "2", "--scale", "fit"}, Action::run, fitScale()},
                     AcceptedCase{"Everything",
-                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--window-console",
-                                  "--scale", "3"},
+                                 {"--fullscreen", "--pace", "60", "--screenshot-dir", "/tmp/shots", "--record",
+                                  "run.gif", "--window-console", "--scale", "3"},
                                  Action::run,
                                  everything()},
                     AcceptedCase{"WindowConsole", {"--window-console"}, Action::run, windowConsole()},
@@ -383,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FullscreenWithValue", {"--fullscreen=yes"}, "kestrel4: option '--fullscreen' takes no value"},
         RefusedCase{"EmptyScreenshotDirectory",
                     {"--screenshot-dir="},
-                    "kestrel4: option '--screenshot-dir' needs a directory"}),
+                    "kestrel4: option '--screenshot-dir' needs a directory"},
+        RefusedCase{"EmptyRecordingFile", {"--record="}, "kestrel4: option '--record' needs a file"}),
     caseName<RefusedCase>);
 
 struct PrintableCase {
@@ -424,8 +426,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, PrintableText,
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
     const std::string usage = usageText();
     for (const char* word :
-         {"--scale N", "--scale fit", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--window-console",
-          "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
+         {"--scale N", "--scale fit", "--fullscreen", "--pace N", "--screenshot-dir DIR", "--record FILE.gif",
+          "--window-console", "-h, --help", "--version", "Alt+Enter", "PrintScreen", "Shift+PrintScreen"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(versionText().rfind("kestrel4 ", 0), 0u);
     EXPECT_NE(versionText().find("License GPLv2+: GNU GPL version 2 or later"), std::string::npos);

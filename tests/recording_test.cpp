@@ -1,6 +1,5 @@
-// The GIF recording, read back by an independent decoder (giflib): the LZW codes across every
+// The GIF recording, read back by an independent decoder (giflib, tests/gif_reading.h): the LZW codes across every
 // code width and table reset, and the frames, delays and colours a sequence of presents makes.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,94 +11,17 @@
 #include "platform/recording/gif_file.h"
 #include "platform/recording/recording.h"
 #include "tests/case_name.h"
+#include "tests/gif_reading.h"
 
 namespace {
 
+using gif_reading::decode;
+using gif_reading::DecodedFile;
 using testing_support::caseName;
 
 constexpr int width = platform::surfaceWidth;
 constexpr int height = platform::surfaceHeight;
 using Picture = std::vector<std::uint8_t>;
-
-struct Frame {
-    Picture composed;  // the whole picture once this frame is drawn over the ones before
-    int delayCentiseconds = 0;
-};
-
-struct DecodedFile {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> colours;
-    bool loops = false;
-    std::vector<Frame> frames;
-};
-
-struct Reader {
-    const gif::Bytes* bytes;
-    std::size_t offset = 0;
-};
-
-int readFromMemory(GifFileType* file, GifByteType* into, int count) {
-    auto& reader = *static_cast<Reader*>(file->UserData);
-    const std::size_t n = std::min(static_cast<std::size_t>(count), reader.bytes->size() - reader.offset);
-    std::memcpy(into, reader.bytes->data() + reader.offset, n);
-    reader.offset += n;
-    return static_cast<int>(n);
-}
-
-bool isLoopBlock(const SavedImage& image) {
-    for (int i = 0; i + 1 < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& name = image.ExtensionBlocks[i];
-        const ExtensionBlock& data = image.ExtensionBlocks[i + 1];
-        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-            std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 && data.Bytes[0] == 1 &&
-            data.Bytes[1] == 0 && data.Bytes[2] == 0)
-            return true;
-    }
-    return false;
-}
-
-// Decodes with giflib and composes the frames as a viewer does; a fault of the file fails the test.
-DecodedFile decode(const gif::Bytes& bytes) {
-    Reader reader{&bytes};
-    int error = 0;
-    GifFileType* file = DGifOpen(&reader, readFromMemory, &error);
-    DecodedFile decoded;
-    if (file == nullptr) {
-        ADD_FAILURE() << "giflib cannot open the file: " << GifErrorString(error);
-        return decoded;
-    }
-    if (DGifSlurp(file) != GIF_OK) ADD_FAILURE() << "giflib cannot read the file: " << GifErrorString(file->Error);
-    decoded.width = file->SWidth;
-    decoded.height = file->SHeight;
-    if (file->SColorMap != nullptr)
-        for (int i = 0; i < file->SColorMap->ColorCount; ++i) {
-            const GifColorType c = file->SColorMap->Colors[i];
-            decoded.colours.push_back(static_cast<std::uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue));
-        }
-    Picture canvas(static_cast<std::size_t>(file->SWidth) * static_cast<std::size_t>(file->SHeight), 0);
-    for (int i = 0; i < file->ImageCount; ++i) {
-        const SavedImage& image = file->SavedImages[i];
-        if (i == 0) decoded.loops = isLoopBlock(image);
-        GraphicsControlBlock control{};
-        EXPECT_EQ(DGifSavedExtensionToGCB(file, i, &control), GIF_OK) << "frame " << i;
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT) << "frame " << i;
-        EXPECT_EQ(image.ImageDesc.ColorMap, nullptr) << "frame " << i << " has a colour table of its own";
-        const GifImageDesc& d = image.ImageDesc;
-        EXPECT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Width > 0 && d.Height > 0 && d.Left + d.Width <= file->SWidth &&
-                    d.Top + d.Height <= file->SHeight)
-            << "frame " << i;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const GifByteType index = image.RasterBits[y * d.Width + x];
-                if (index == control.TransparentColor) continue;
-                canvas[static_cast<std::size_t>((d.Top + y) * file->SWidth + d.Left + x)] = index;
-            }
-        decoded.frames.push_back({canvas, control.DelayTime});
-    }
-    DGifCloseFile(file, &error);
-    return decoded;
-}
 
 Picture randomPicture(std::uint32_t seed, int colours) {
     std::mt19937 generator(seed);

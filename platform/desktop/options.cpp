@@ -16,8 +16,9 @@ struct OptionForm {
 };
 
 constexpr OptionForm knownOptions[] = {
-    {"--scale", true},           {"--fullscreen", false}, {"--pace", true}, {"--screenshot-dir", true},
-    {"--window-console", false}, {"--help", false},       {"-h", false},    {"--version", false},
+    {"--scale", true},          {"--fullscreen", false}, {"--pace", true},
+    {"--screenshot-dir", true}, {"--record", true},      {"--window-console", false},
+    {"--help", false},          {"-h", false},           {"--version", false},
 };
 
 CommandLine refusal(std::string error) { return {Action::refuse, {}, "kestrel4: " + std::move(error)}; }
@@ -38,6 +39,9 @@ std::optional<std::string> apply(std::string_view name, std::string_view value, 
     } else if (name == "--screenshot-dir") {
         if (value.empty()) return "option " + quoted(name) + " needs a directory";
         options.screenshotDirectory = std::string(value);
+    } else if (name == "--record") {
+        if (value.empty()) return "option " + quoted(name) + " needs a file";
+        options.recordingPath = std::string(value);
     } else if (name == "--fullscreen") {
         options.fullscreen = true;
     } else if (name == "--window-console") {
@@ -106,6 +110,8 @@ std::string usageText() {
            "  --pace N              draw N lines per second, to watch the figures build up\n"
            "                        (1 to 1000000; default: as fast as the machine allows)\n"
            "  --screenshot-dir DIR  write screenshots into DIR (default: the current directory)\n"
+           "  --record FILE.gif     record the run as an animated GIF, each frame the exact picture\n"
+           "                        (an existing FILE is replaced when the run ends)\n"
            "  --window-console      the window is the console whatever standard input and output\n"
            "                        are: keys from the window, prompts drawn (for desktop launchers)\n"
            "  -h, --help            show this text and end\n"

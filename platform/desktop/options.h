@@ -18,6 +18,7 @@ struct Options {
     bool fullscreen = false;
     std::optional<int> linesPerSecond;               // 1..fastestPace; nothing: as fast as the machine allows
     std::optional<std::string> screenshotDirectory;  // nothing: the current directory
+    std::optional<std::string> recordingPath;        // --record: the GIF file; nothing: no recording
     bool windowConsole = false;  // the window is the console, whatever standard input and output are
     friend bool operator==(const Options&, const Options&) = default;
 };

@@ -14,10 +14,11 @@ WindowState window;
 
 }  // namespace
 
-void configure(const desktop::Options& options) {
+void configure(const desktop::Options& options, std::optional<desktop::RecordingFile> recordingFile) {
     desktop::fillClosedStandardDescriptors();
     desktop::ignoreBrokenPipes();
     window.options = options;
+    if (recordingFile) window.recording.emplace(WindowRecording{std::move(*recordingFile), {}});
 }
 
 }  // namespace sdlplatform

@@ -2,11 +2,15 @@
 // functions of platform/platform.h.
 #pragma once
 
+#include <optional>
+
 #include "platform/desktop/options.h"
+#include "platform/desktop/recording_file.h"
 
 namespace sdlplatform {
 
-// Takes the run's options; called once at start, before the run.
-void configure(const desktop::Options& options);
+// Takes the run's options and, with --record, the recording's file; called once at start, before
+// the run.
+void configure(const desktop::Options& options, std::optional<desktop::RecordingFile> recordingFile);
 
 }  // namespace sdlplatform

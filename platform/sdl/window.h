@@ -18,8 +18,12 @@ struct WindowState;  // window_state.h: the options, what the window acquired, t
 // Opens the window for the run's options, or false when there is no real display (a video driver
 // the user names with SDL_VIDEODRIVER is taken as it is).
 bool openWindow(WindowState& window);
-// Releases everything the window acquired, newest first; harmless when nothing is open.
+// Ends the recording, if any, then releases everything the window acquired, newest first;
+// harmless when nothing is open.
 void closeWindow(WindowState& window);
+// Makes the recording's file complete and valid, renamed over its target; harmless when there is
+// no recording. The end of the run, by any way, comes here.
+void finishRecording(WindowState& window);
 // The open window, or nothing.
 SDL_Window* openedWindow(const WindowState& window);
 // A terminal is the console; with --window-console the window is, whatever the streams are.

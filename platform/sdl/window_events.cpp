@@ -23,13 +23,12 @@ void saveScreenshot(OpenedWindow& opened, const desktop::Options& options) {
         desktop::writeScreenshot(options.screenshotDirectory.value_or("."), opened.shownPicture.data());
     const std::string note = desktop::screenshotNote(outcome);
     desktop::writeDiagnostic("kestrel4: " + note);
-    SDL_SetWindowTitle(opened.window, (std::string(windowTitle) + ": " + note).c_str());
-    opened.titleNoteUntil = now() + titleNoteLasts;
+    showTitleNote(opened, note);
 }
 
 void endTitleNoteWhenDue(OpenedWindow& opened, Duration time) {
     if (!opened.titleNoteUntil || time < *opened.titleNoteUntil) return;
-    SDL_SetWindowTitle(opened.window, windowTitle);
+    SDL_SetWindowTitle(opened.window, opened.title.c_str());
     opened.titleNoteUntil.reset();
 }
 
@@ -88,6 +87,12 @@ void handleEvent(OpenedWindow& opened, const desktop::Options& options, const SD
 }
 
 }  // namespace
+
+void showTitleNote(OpenedWindow& opened, const std::string& note) {
+    if (opened.window == nullptr) return;
+    SDL_SetWindowTitle(opened.window, (opened.title + ": " + note).c_str());
+    opened.titleNoteUntil = now() + titleNoteLasts;
+}
 
 // One pump of SDL's queue: every waiting event handled, keys translated into the queue.
 void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration time) {

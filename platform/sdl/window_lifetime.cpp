@@ -141,7 +141,8 @@ bool openWindow(WindowState& window) {
         return false;
     };
     constexpr Uint32 windowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    opened.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
+    if (window.recording) opened.title = recordingTitle;
+    opened.window = SDL_CreateWindow(opened.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth,
                                      pictureHeight, windowFlags);
     if (opened.window == nullptr) return fail("SDL_CreateWindow");
     releases.add([created = opened.window] { SDL_DestroyWindow(created); });
@@ -167,6 +168,7 @@ bool openWindow(WindowState& window) {
     opened.refresh = desktop::refreshInterval(refreshRateOf(opened.window));
     opened.shownPicture.assign(pictureBytes, 0);
     upload(opened, opened.shownPicture.data());
+    recordPresent(window, opened.shownPicture.data(), now());
     show(opened, window.options);
     pumpEvents(opened, window.options, now());
     return true;
@@ -176,6 +178,7 @@ bool openWindow(WindowState& window) {
 // user's Ctrl+C after the last key included, ends the process at once. Nothing else needs giving
 // back then: the terminal is raw only in the end-of-run wait without a window.
 void closeWindow(WindowState& window) {
+    finishRecording(window);  // before the teardown, which a second stop signal may cut short
     stopSignalled = 1;
     window.releases.releaseAll();
     window.open = OpenedWindow{};

@@ -79,14 +79,17 @@ void show(OpenedWindow& opened, const desktop::Options& options) {
     }
 }
 
-void presentIfDue(OpenedWindow& opened, const desktop::Options& options, const std::uint8_t* pixels, bool waiting,
-                  Duration time) {
+void presentIfDue(WindowState& window, const std::uint8_t* pixels, bool waiting, Duration time) {
+    OpenedWindow& opened = window.open;
     if (!desktop::presentDue(somethingUnshown(opened), waiting, time, opened.unshownSince, opened.refresh)) return;
     if (opened.pictureUnshown) {
-        if (pixels != nullptr) upload(opened, pixels);
+        if (pixels != nullptr) {
+            upload(opened, pixels);
+            recordPresent(window, pixels, time);
+        }
         opened.pictureUnshown = false;
     }
-    show(opened, options);
+    show(opened, window.options);
 }
 
 void flashWindow(const WindowState& window) {

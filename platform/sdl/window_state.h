@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/options.h"
 #include "platform/desktop/presentation.h"
+#include "platform/desktop/recording_file.h"
 #include "platform/desktop/release_stack.h"
 #include "platform/platform.h"
+#include "platform/recording/recording.h"
 #include "platform/sdl/key_translation.h"
 
 namespace sdlplatform {
@@ -22,6 +25,7 @@ using desktop::Duration;
 using desktop::Size;
 
 inline constexpr const char* windowTitle = "KESTREL4";
+inline constexpr const char* recordingTitle = "KESTREL4 \u25CF REC";  // the mark stays out of the file
 inline constexpr int pictureWidth = desktop::pictureSize.width;
 inline constexpr int pictureHeight = desktop::pictureSize.height;
 inline constexpr std::size_t pictureBytes = static_cast<std::size_t>(pictureWidth) * pictureHeight;
@@ -46,6 +50,7 @@ struct OpenedWindow {
     bool previousPollFoundNothing = false;
     desktop::PaceSchedule pace;
     int xConnection = -1;                    // the X server's socket, when the window is on X11
+    std::string title = windowTitle;         // without a note: windowTitle, or recordingTitle while recording
     std::optional<Duration> titleNoteUntil;  // a screenshot's outcome in the title, until then
     // Where the window was before it filled the screen by itself, which it does where no window
     // manager takes fullscreen requests (a bare X server).
@@ -55,12 +60,20 @@ struct OpenedWindow {
     bool fittedWithFrame = false;
 };
 
-// The window's whole state: the options of the run, what it acquired, and the opened window.
-// kestrel4 has one, where the contract's calls find it (sdl_platform.cpp); a test makes its own.
+// A recording of what the window shows, from its first present to the end of the run.
+struct WindowRecording {
+    desktop::RecordingFile file;
+    recording::Recording gif;
+};
+
+// The window's whole state: the options of the run, what it acquired, the opened window, and the
+// recording while there is one. kestrel4 has one, where the contract's calls find it
+// (sdl_platform.cpp); a test makes its own.
 struct WindowState {
     desktop::Options options;
     desktop::ReleaseStack releases;  // SDL, the window, the renderer, the texture, in the order acquired
     OpenedWindow open;
+    std::optional<WindowRecording> recording;  // from --record until it ends or a write fails
 };
 
 // Set by the first stop signal, and by the teardown: once set, the next stop signal ends at once.
@@ -87,10 +100,15 @@ bool somethingUnshown(const OpenedWindow& opened);
 void upload(OpenedWindow& opened, const std::uint8_t* pixels);
 void show(OpenedWindow& opened, const desktop::Options& options);
 // `pixels` may be nothing (the end-of-run wait): then what the texture holds is shown again.
-void presentIfDue(OpenedWindow& opened, const desktop::Options& options, const std::uint8_t* pixels, bool waiting,
-                  Duration time);
+void presentIfDue(WindowState& window, const std::uint8_t* pixels, bool waiting, Duration time);
 
 // Events and hotkeys (window_events.cpp).
 void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration time);
+// A few seconds of `note` after the title, for a user who has no terminal.
+void showTitleNote(OpenedWindow& opened, const std::string& note);
+
+// Recording (window_recording.cpp). A write that fails stops the recording, says so on standard
+// error and in the title, and leaves no file; the run goes on.
+void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration time);
 
 }  // namespace sdlplatform

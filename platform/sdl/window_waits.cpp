@@ -58,7 +58,7 @@ auto waitInTurns(WindowState& window, const WaitTurns& turns, Look look) -> decl
         if (pumpNow) pumpEvents(opened, window.options, time);
         if (opened.quitRequested) return {};
         auto answer = look(time);
-        presentIfDue(opened, window.options, turns.pixels, turns.presentsAsWaiting && !answer, time);
+        presentIfDue(window, turns.pixels, turns.presentsAsWaiting && !answer, time);
         if (answer) return answer;
         blockUntilEvent(opened, time, turns.until ? *turns.until - time : desktop::idleWaitLimit, turns.input);
         time = now();
@@ -86,14 +86,14 @@ platform::PolledEvent takeWindowKeyEvent(WindowState& window, const std::uint8_t
     Duration time = now();
     if (pictureChanged) markUnshown(opened, opened.pictureUnshown);
     const bool waiting = platform::waitBegins(pictureChanged, opened.previousPollFoundNothing);
-    if (waiting) presentIfDue(opened, window.options, pixels, true, time);  // on the screen before the program waits
+    if (waiting) presentIfDue(window, pixels, true, time);  // on the screen before the program waits
     if (waiting || desktop::pumpDue(time, opened.lastPump)) pumpEvents(opened, window.options, time);
     if (waiting && !readyToAnswer(opened)) {
         blockUntilEvent(opened, time, desktop::idleWaitLimit);
         time = now();
         pumpEvents(opened, window.options, time);
     }
-    presentIfDue(opened, window.options, pixels, waiting, time);
+    presentIfDue(window, pixels, waiting, time);
     const platform::PolledEvent event = nextEvent(opened);
     opened.previousPollFoundNothing = event.kind == Kind::nothing;
     return event;

@@ -1,0 +1,43 @@
+// Recording the window: the exact picture at each upload, with the time of its present, into the
+// file made at the start; the bytes are written as each frame is made.
+#include <chrono>
+#include <string>
+
+#include "platform/desktop/console.h"
+#include "platform/sdl/window.h"
+#include "platform/sdl/window_state.h"
+
+namespace sdlplatform {
+namespace {
+
+bool writeWhatIsMade(WindowRecording& recording) {
+    const gif::Bytes bytes = recording.gif.takeBytes();
+    return recording.file.append(bytes.data(), bytes.size());
+}
+
+// The file not kept is removed (what was at its path stays as it was); the run goes on.
+void stopRecording(WindowState& window) {
+    const std::string problem = window.recording->file.problem();
+    window.recording.reset();
+    desktop::writeDiagnostic("kestrel4: " + problem + "; recording stopped");
+    window.open.title = windowTitle;
+    showTitleNote(window.open, "recording stopped: " + problem);
+}
+
+}  // namespace
+
+void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration time) {
+    if (!window.recording) return;
+    window.recording->gif.present(pixels, std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    if (!writeWhatIsMade(*window.recording)) stopRecording(window);
+}
+
+void finishRecording(WindowState& window) {
+    if (!window.recording) return;
+    window.recording->gif.finish();
+    if (!writeWhatIsMade(*window.recording) || !window.recording->file.keep())
+        desktop::writeDiagnostic("kestrel4: " + window.recording->file.problem());
+    window.recording.reset();
+}
+
+}  // namespace sdlplatform
