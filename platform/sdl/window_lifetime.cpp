@@ -86,9 +86,8 @@ const char* realDisplayDrivers() {
 // A driver that shows nothing, named on purpose (tests use dummy): with the keys expected from the
 // window, the program would wait for ever in silence.
 void warnOfAnInvisibleDriver(const desktop::Options& options) {
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "dummy" || driver == "offscreen") && standardInputIsConsole(options))
-        desktop::writeDiagnostic("kestrel4: the video driver '" + driver +
+    if (!videoDriverShowsTheWindow() && standardInputIsConsole(options))
+        desktop::writeDiagnostic("kestrel4: the video driver '" + std::string(SDL_GetCurrentVideoDriver()) +
                                  "' shows no window and takes no keys: nothing can answer the prompts");
 }
 
@@ -115,6 +114,11 @@ int xConnectionOf(SDL_Window* window) {
 }
 
 }  // namespace
+
+bool videoDriverShowsTheWindow() {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    return driver != "dummy" && driver != "offscreen";
+}
 
 Duration now() { return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()); }
 

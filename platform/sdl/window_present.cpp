@@ -34,9 +34,12 @@ void upload(OpenedWindow& opened, const std::uint8_t* pixels) {
 
 namespace {
 
+// A window that the user makes larger (maximised, or dragged) follows the fullscreen rule: the
+// whole scale while that fills 90 % of the height, else fit. The sizes the window opens at are
+// whole scales, which fill all of it.
 desktop::Scaling currentScaling(const OpenedWindow& opened, const desktop::Options& options) {
-    if (isFullscreen(opened)) return desktop::Scaling::fullscreen;
-    return options.fitScale ? desktop::Scaling::fit : desktop::Scaling::whole;
+    if (options.fitScale && !isFullscreen(opened)) return desktop::Scaling::fit;
+    return desktop::Scaling::fullscreen;
 }
 
 // The picture drawn nearest-neighbour at `multiple` into a render target, for fit's linear step

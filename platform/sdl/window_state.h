@@ -58,6 +58,7 @@ struct OpenedWindow {
     // The decorations are known once the window is mapped, and the window was fitted within the
     // usable area with them; from then on its size is the user's.
     bool fittedWithFrame = false;
+    bool standardInputRead = false;  // a wait has read redirected standard input: the first is past
 };
 
 // A recording of what the window shows, from its first present to the end of the run.
@@ -81,6 +82,8 @@ extern volatile std::sig_atomic_t stopSignalled;
 
 // Lifetime (window_lifetime.cpp).
 Duration now();
+// False for the drivers that show nothing (dummy, offscreen), which a user names on purpose.
+bool videoDriverShowsTheWindow();
 
 // Placement and icon (window_placement.cpp).
 Size drawableSizeOf(SDL_Renderer* renderer);

@@ -74,6 +74,15 @@ platform::PolledEvent nextEvent(OpenedWindow& opened) {
     return {Kind::key, key};
 }
 
+// Redirected input read only while standard input is no terminal and the window is not the
+// console. Started from a launcher, with /dev/null, the run ends at its first prompt: that is the
+// redirected console's rule, and a user who sees the window vanish learns why.
+void noteInputEndedAtTheFirstWait() {
+    desktop::writeDiagnostic(
+        "kestrel4: standard input is not a terminal and ended at the first prompt; "
+        "--window-console takes the keys from the window");
+}
+
 bool readyToAnswer(const OpenedWindow& opened) { return !opened.keys.empty() || opened.quitRequested; }
 
 }  // namespace
@@ -121,7 +130,10 @@ std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std
         if (!input.decided) return std::nullopt;
         return input.byte;
     });
-    return byteOrEnd.value_or(std::nullopt);
+    const std::optional<std::uint8_t> byte = byteOrEnd.value_or(std::nullopt);
+    if (byteOrEnd && !byte && !opened.standardInputRead && videoDriverShowsTheWindow()) noteInputEndedAtTheFirstWait();
+    opened.standardInputRead = true;
+    return byte;
 }
 
 bool paceLine(WindowState& window, const std::uint8_t* pixels) {

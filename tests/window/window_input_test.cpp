@@ -87,6 +87,50 @@ TEST_F(KestrelWindow, TheBytesThatNoPollTookAreLeftForTheNextReader) {
     EXPECT_EQ(process->inputOffset(), 2) << "two polls, two bytes";
 }
 
+// Started from a launcher without --window-console, standard input is /dev/null and the run ends at
+// its first prompt as the redirected console's rule says, with one line on standard error that
+// names the option; input that ends later ends the run in silence.
+struct EarlyEndCase {
+    const char* name;
+    Stream input;  // /dev/null, or a file of these bytes:
+    const char* bytes;
+    bool noted;
+};
+
+void PrintTo(const EarlyEndCase& c, std::ostream* out) { *out << c.name; }
+
+class InputEnd : public KestrelWindow, public ::testing::WithParamInterface<EarlyEndCase> {};
+
+TEST_P(InputEnd, AtTheFirstPromptIsExplainedInOneLine) {
+    const EarlyEndCase c = GetParam();
+    LaunchSettings settings;
+    settings.input = c.input;
+    settings.output = Stream::null;
+    if (c.input == Stream::file) {
+        settings.inputFile = workingDirectory / "input";
+        std::FILE* file = std::fopen(settings.inputFile.c_str(), "wb");
+        ASSERT_TRUE(file);
+        std::fputs(c.bytes, file);
+        std::fclose(file);
+    }
+    ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+    const std::optional<int> status = process->waitForExit(windowTimeout);
+    ASSERT_TRUE(status) << "kestrel4 still runs " << windowTimeout.count() << " s after it started";
+    EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status) << "; error output: " << process->errorOutput();
+    const std::string error = process->errorOutput();
+    if (c.noted) {
+        EXPECT_TRUE(error.find("--window-console") != std::string::npos && error.find('\n') == error.size() - 1)
+            << "one line that names --window-console: " << ::testing::PrintToString(error);
+    } else {
+        EXPECT_EQ(error, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputEnd,
+                         ::testing::Values(EarlyEndCase{"DevNull", Stream::null, "", true},
+                                           EarlyEndCase{"AFileOfOneByte", Stream::file, "x", false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // --window-console makes the window the console whatever the standard streams are: started from a
 // launcher, standard input is /dev/null and standard output goes anywhere. A whole run then takes
 // its keys from the window and draws its prompts, and standard output gets nothing.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/window/window_fixture.h"
 
@@ -52,6 +53,35 @@ TEST_F(ManagedLaptop, ScaleFitFitsTheWindowWithItsFrameInTheDesktop) {
     ASSERT_TRUE(size);
     EXPECT_TRUE(showsFit(Wait::firstPrompt, size->first, size->second));
     EXPECT_EQ(process->errorOutput(), "");
+    process->sendSignal(SIGTERM);
+    expectCleanEnd();
+}
+
+// Maximised, the default window is 749 rows high, where its whole scale 1 fills 64 %: the picture
+// goes to fit, as in fullscreen, and back to the whole scale when the window is sized back.
+TEST_F(ManagedLaptop, AMaximisedWindowShowsThePictureAtFitAndSizedBackAtItsWholeScale) {
+    ASSERT_NO_FATAL_FAILURE(launch(std::vector<std::string>{}, 1));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    x.setMaximised(*window, true);
+    std::optional<std::pair<int, int>> size;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            size = windowSize();
+            return size && size->second > 600;
+        },
+        pictureTimeout))
+        << "the window was not maximised";
+    EXPECT_TRUE(showsFit(Wait::firstPrompt, size->first, size->second)) << "maximised";
+    x.setMaximised(*window, false);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return windowSize() == std::pair{640, 480};
+        },
+        pictureTimeout))
+        << "the window was not sized back";
+    EXPECT_TRUE(shows(Wait::firstPrompt)) << "sized back";
+    press(keyA);
+    EXPECT_TRUE(shows(Wait::patternPrompt)) << "the window still takes the keys";
     process->sendSignal(SIGTERM);
     expectCleanEnd();
 }
