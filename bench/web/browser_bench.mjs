@@ -7,7 +7,7 @@
 // process, the browser's and the native program are pinned to CORE for the stages and the idle.
 import { execFileSync, spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
-import { startPage, openAtFirstWait, pageRecord, waitForWaits, waitForEnd, mainThreadMeter, browserCpuSeconds }
+import { startPage, openAtFirstWait, pageRecord, until, waitForWaits, waitForEnd, mainThreadMeter, browserCpuSeconds }
   from '../../tests/web/page_driver.mjs';
 
 const [nativeProgram, repetitionsText = '9', core = '0'] = process.argv.slice(2);
@@ -58,8 +58,7 @@ async function runAgain(page) {
   await waitForEnd(page);
   const runs = (await pageRecord(page)).runs;
   await page.click('#run-again');
-  await page.waitForFunction((n) => kestrelPage.record.runs === n + 1 && kestrelPage.record.waits === 1, runs,
-    { polling: 10 });
+  await until(page, (n) => kestrelPage.record.runs === n + 1 && kestrelPage.record.waits === 1, runs);
 }
 
 const session = await startPage();

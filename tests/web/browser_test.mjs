@@ -1,12 +1,15 @@
 // The page in Debian's Chromium: the canvas at each wait against the headless platform's picture,
-// the end during the triangle, the discarded keys, the screenshot, and the idle wait.
-// Run: node --test browser_test.mjs, with build-web/ built and REFERENCE_PICTURES naming the
-// folder of kestrel4-headless --wait-pictures.
+// the end during the triangle, the discarded keys, the screenshot, a wrong pace, the page's
+// policy, and the idle wait. Run: node --test browser_test.mjs, with build-web/ built and
+// REFERENCE_PICTURES naming the folder of kestrel4-headless --wait-pictures; a differing picture
+// goes to FAILED_PICTURES (build/failed-pictures/ by default).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { readFileSync } from 'node:fs';
-import { startPage, openAtFirstWait, pageRecord, mainThreadMeter, waitForWaits, waitForEnd } from './page_driver.mjs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { projectRoot, startPage, openAtFirstWait, watchedPage, until, pageRecord, mainThreadMeter, waitForWaits, waitForEnd }
+  from './page_driver.mjs';
 
 const references = process.env.REFERENCE_PICTURES;
 let session;
@@ -17,49 +20,71 @@ before(async () => {
 });
 after(async () => session?.close());
 
-// The first pixel where the canvas differs from a PNG (a URL, or bytes as a data URL), or null.
-async function firstDifference(page, expectedUrl, actualUrl = null) {
-  return page.evaluate(async ([expected, actual]) => {
-    async function pixelsOf(url) {
-      const image = new Image();
-      image.src = url;
-      await image.decode();
+const failedPictures = process.env.FAILED_PICTURES ?? resolve(projectRoot, 'build/failed-pictures');
+
+// Nothing when the canvas (or the PNG `actual`) equals the PNG `expected`, pixel for pixel.
+// Otherwise NAME-expected.png, NAME-actual.png and NAME-diff.png (differing pixels red) go into
+// failedPictures (name null: a difference is expected, nothing kept), and the text names the first
+// differing pixel. The images are read as blobs: the page's policy allows no data: image.
+async function differences(page, name, expected, actual = null) {
+  const found = await page.evaluate(async ([expectedBase64, actualBase64, keep]) => {
+    async function pixelsOf(base64) {
+      const image = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
       const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      return { width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data };
+      canvas.getContext('2d').drawImage(image, 0, 0);
+      return canvas.getContext('2d').getImageData(0, 0, image.width, image.height);
     }
-    const want = await pixelsOf(expected);
+    async function pngOf(imageData) {
+      const canvas = new OffscreenCanvas(imageData.width, imageData.height);
+      canvas.getContext('2d').putImageData(imageData, 0, 0);
+      const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer());
+      let text = '';
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return btoa(text);
+    }
+    const want = await pixelsOf(expectedBase64);
     const screen = document.getElementById('screen');
-    const got = actual ? await pixelsOf(actual)
-      : { width: screen.width, height: screen.height,
-          data: screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data };
+    const got = actualBase64 ? await pixelsOf(actualBase64)
+      : screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);
     if (want.width !== got.width || want.height !== got.height)
-      return `size ${got.width}x${got.height}, expected ${want.width}x${want.height}`;
+      return { text: `size ${got.width}x${got.height}, expected ${want.width}x${want.height}` };
+    const diff = new ImageData(want.width, want.height);
+    let count = 0;
+    let first = 0;
     for (let at = 0; at < want.data.length; at += 4) {
-      for (let channel = 0; channel < 4; channel += 1) {
-        if (want.data[at + channel] !== got.data[at + channel]) {
-          const pixel = at / 4;
-          const rgba = (d) => Array.from(d.slice(at, at + 4)).join(',');
-          return `(${pixel % want.width}, ${Math.floor(pixel / want.width)}): ${rgba(got.data)}, expected ${rgba(want.data)}`;
-        }
-      }
+      diff.data[at + 3] = 255;
+      if ([0, 1, 2, 3].every((channel) => want.data[at + channel] === got.data[at + channel])) continue;
+      if (count++ === 0) first = at;
+      diff.data[at] = 255;
     }
-    return null;
-  }, [expectedUrl, actualUrl]);
+    if (count === 0) return null;
+    const rgba = (data) => Array.from(data.slice(first, first + 4)).join(',');
+    const pixel = first / 4;
+    return {
+      text: `${count} pixels differ, the first at (${pixel % want.width}, ${Math.floor(pixel / want.width)}): ` +
+        `expected ${rgba(want.data)}, actual ${rgba(got.data)}`,
+      images: keep ? { expected: await pngOf(want), actual: await pngOf(got), diff: await pngOf(diff) } : null,
+    };
+  }, [expected.toString('base64'), actual?.toString('base64') ?? null, name !== null]);
+  if (!found) return null;
+  if (!found.images) return `${name}: ${found.text}`;
+  mkdirSync(failedPictures, { recursive: true });
+  for (const [kind, base64] of Object.entries(found.images))
+    writeFileSync(join(failedPictures, `${name}-${kind}.png`), Buffer.from(base64, 'base64'));
+  return `${name}: ${found.text}; ${name}-expected.png, -actual.png and -diff.png are in ${failedPictures}`;
 }
 
-const reference = (n) => `data:image/png;base64,${readFileSync(`${references}/wait-${n}.png`).toString('base64')}`;
+const reference = (n) => readFileSync(`${references}/wait-${n}.png`);
 
 test('the canvas equals the headless picture at each of the three waits, and the run ends with exit code 0', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   for (let wait = 1; wait <= 3; wait += 1) {
     await waitForWaits(page, wait);
-    assert.equal(await firstDifference(page, reference(wait)), null, `wait ${wait}`);
+    assert.equal(await differences(page, `page-wait-${wait}`, reference(wait)), null);
     await page.keyboard.press('a');
   }
   assert.equal(await waitForEnd(page), 'ended, exit code 0');
-  assert.deepEqual(errors, []);
+  assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
   await context.close();
 });
 
@@ -73,8 +98,8 @@ test('two keys at the first prompt end the run during the triangle; the button r
   assert.equal(await waitForEnd(page), 'ended, exit code 0');
   assert.equal((await pageRecord(page)).waits, 1, 'the run never reached the pattern prompt');
   await page.click('#run-again');
-  await page.waitForFunction(() => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1, null, { polling: 10 });
-  assert.equal(await firstDifference(page, reference(1)), null, 'run again: the first prompt afresh');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  assert.equal(await differences(page, 'page-run-again', reference(1)), null, 'the first prompt afresh');
   await context.close();
 });
 
@@ -85,10 +110,10 @@ test('keys that pollKey discards, and the page\'s own keys, do not end a wait', 
   for (const key of discarded) await page.keyboard.press(key);
   await page.waitForTimeout(200);
   assert.equal(await page.textContent('#status'), 'running');
-  assert.equal(await firstDifference(page, reference(1)), null, 'still the first prompt');
+  assert.equal(await differences(page, 'page-discarded-keys', reference(1)), null, 'still the first prompt');
   await page.keyboard.press('a');
   await waitForWaits(page, 2);
-  assert.equal(await firstDifference(page, reference(2)), null);
+  assert.equal(await differences(page, 'page-after-discarded-keys', reference(2)), null);
   await context.close();
 });
 
@@ -99,7 +124,7 @@ test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button t
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('PrintScreen')]);
   assert.equal(download.suggestedFilename(), 'kestrel4-0001.png');
   const bytes = await readFile(await download.path());
-  assert.equal(await firstDifference(page, reference(2), `data:image/png;base64,${bytes.toString('base64')}`), null);
+  assert.equal(await differences(page, 'page-screenshot', reference(2), bytes), null);
   const [second] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
   assert.equal(second.suggestedFilename(), 'kestrel4-0002.png');
   assert.equal(await page.textContent('#status'), 'running', 'the keys never reached the program');
@@ -108,10 +133,28 @@ test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button t
 
 test('a wrong pace is refused with the command line\'s error', async () => {
   const context = await session.browser.newContext();
-  const page = await context.newPage();
+  const { page } = await watchedPage(context);
   await page.goto(`${session.base}?pace=0`);
   const status = await waitForEnd(page);
   assert.match(status, /--pace.*\n?ended, exit code 2$/s);
+  await context.close();
+});
+
+// The whole run of the first test shows that the page keeps to its policy.
+test('the page carries its content security policy, the server sends it too, and it holds', async () => {
+  const { page, context, errors } = await openAtFirstWait(session);
+  const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  const header = (await page.request.get(session.base)).headers()['content-security-policy'];
+  assert.equal(header, `${meta}; frame-ancestors 'none'`);
+  assert.deepEqual(errors, []);
+  // An inline script is refused, and the tests' watch reports it.
+  await page.evaluate(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.inlineRan = true;';
+    document.body.append(script);
+  });
+  assert.equal(await page.evaluate(() => window.inlineRan), undefined);
+  assert.ok(errors.some((error) => /policy violation: script-src/.test(error)), errors.join('\n'));
   await context.close();
 });
 
@@ -120,7 +163,7 @@ test('?pace draws the lines as paced, and a key while they are drawn ends the ru
   await page.keyboard.press('a');
   await page.waitForTimeout(500);
   assert.equal((await pageRecord(page)).waits, 1, 'still drawing the triangle');
-  assert.notEqual(await firstDifference(page, reference(1)), null, 'part of the triangle is on the canvas');
+  assert.notEqual(await differences(page, null, reference(1)), null, 'part of the triangle is on the canvas');
   await page.keyboard.press('b');
   assert.equal(await waitForEnd(page), 'ended, exit code 0');
   assert.equal((await pageRecord(page)).waits, 1);

@@ -39,12 +39,22 @@ export async function startPage({ site = resolve(projectRoot, 'build-web') } = {
   };
 }
 
+// A new page in `context` that collects, in `errors`, every uncaught exception, console error and
+// violation of the page's content security policy.
+export async function watchedPage(context) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  await page.addInitScript(() => document.addEventListener('securitypolicyviolation',
+    (event) => console.error(`policy violation: ${event.violatedDirective} ${event.blockedURI}`)));
+  return { page, errors };
+}
+
 // A new page at the site (with `query`, e.g. '?pace=100'), once the run has begun its first wait.
 export async function openAtFirstWait(session, query = '') {
   const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
+  const { page, errors } = await watchedPage(context);
   await page.goto(session.base + query);
   await waitForWaits(page, 1);
   return { page, context, errors };
@@ -52,15 +62,24 @@ export async function openAtFirstWait(session, query = '') {
 
 export const pageRecord = (page) => page.evaluate(() => ({ ...kestrelPage.record }));
 
+// Until `predicate(arg)` holds in the page, polled every 10 ms through DevTools' own calls: a
+// waitForFunction's poll would build its function from a string, which the page's policy refuses.
+export async function until(page, predicate, arg = null, timeout = 10000) {
+  const end = performance.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, arg)) return;
+    if (performance.now() > end) throw new Error(`timed out after ${timeout} ms: ${predicate}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
 // Until the run has begun its n-th wait (counted from its start).
 export async function waitForWaits(page, n, timeout = 10000) {
-  await page.waitForFunction((count) => typeof kestrelPage !== 'undefined' && kestrelPage.record.waits >= count, n,
-    { timeout, polling: 10 });
+  await until(page, (count) => typeof kestrelPage !== 'undefined' && kestrelPage.record.waits >= count, n, timeout);
 }
 
 export async function waitForEnd(page, timeout = 10000) {
-  await page.waitForFunction(() => /ended, exit code/.test(document.getElementById('status').textContent), null,
-    { timeout, polling: 10 });
+  await until(page, () => /ended, exit code/.test(document.getElementById('status').textContent), null, timeout);
   return page.textContent('#status');
 }
 
