@@ -1,6 +1,6 @@
 // Code page 437, the PC character set: the Unicode character that each character code of the
-// contract (text, and the character codes of key events) shows. Used by the glyph generator and by
-// the window's key translation.
+// contract (text, and the character codes of key events) shows. Used by the glyph generator, by
+// the keys' translation and by the page's console line.
 #pragma once
 
 #include <array>

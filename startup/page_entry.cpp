@@ -3,13 +3,12 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/desktop/options.h"
-#include "platform/platform.h"
+#include "platform/web/page_text.h"
 #include "platform/web/web_platform.h"
 #include "startup/startup.h"
 
@@ -24,16 +23,17 @@ enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 8,
 
 extern "C" {
 
-// One whole run; `pace` is the query's pace value, or empty. A wrong pace is refused as the
-// command line refuses it, with its one-line error on standard output.
-EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace) {
+// One whole run. `pace` holds `paceBytes` bytes of the address's pace value (UTF-8, any byte
+// kept, none: draw at full speed); `paceCut`: the page kept only the start of a longer value.
+// A wrong value is refused with one line in the address's words.
+EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCut) {
     std::optional<int> linesPerSecond;
-    if (*pace != '\0') {
-        const std::array<std::string_view, 2> arguments{"--pace", pace};
+    const std::string_view value(pace, static_cast<std::size_t>(paceBytes));
+    if (!value.empty()) {
+        const std::array<std::string_view, 2> arguments{"--pace", value};
         const desktop::CommandLine command = desktop::parseCommandLine(arguments);
-        if (command.action != desktop::CommandLine::Action::run) {
-            const std::string line = command.error + "\r\n";
-            platform::writeStandardOutput(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+        if (paceCut != 0 || command.action != desktop::CommandLine::Action::run) {
+            webplatform::writeText(webtext::paceRefusal(value, paceCut != 0) + "\n");
             return wrongUsageExitCode;
         }
         linesPerSecond = command.options.linesPerSecond;

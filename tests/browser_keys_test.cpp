@@ -1,6 +1,8 @@
 // The page's keys: KeyboardEvent.code and the modifier state to BIOS pairs through the shared US
-// keyboard table, the layout's characters, the repeat rule and the page's own keys.
+// keyboard table, the layout's characters, the repeat rule and the page's own keys. Also the
+// words of its console line.
 #include "platform/web/browser_keys.h"
+#include "platform/web/page_text.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,22 @@ TEST(BrowserKeyCodes, NameEveryKeyOfTheTableOnce) {
     EXPECT_EQ(webkeys::physicalKeyOfCode("KeyQ"), pckeyboard::PhysicalKey::q);
     EXPECT_EQ(webkeys::physicalKeyOfCode("Numpad7"), pckeyboard::PhysicalKey::keypad7);
     EXPECT_FALSE(webkeys::physicalKeyOfCode("keya"));  // names are case-sensitive
+}
+
+// The program's bytes as the PC's console shows them, whatever the page's own encoding.
+TEST(PageConsoleText, ShowsCodePage437AsUtf8) {
+    const std::vector<std::uint8_t> bytes{'O', 'k', 0x80, 0xE1, 0xDB, 0x01, 0x7F, '\r', '\n'};
+    EXPECT_EQ(webtext::consoleText(bytes), "Ok\u00C7\u00DF\u2588\u263A\u2302\r\n");
+}
+
+// The address's value as it came, UTF-8 kept, controls escaped, a cut marked.
+TEST(PagePaceRefusal, NamesTheAddressValue) {
+    const std::string needs = "kestrel4: the address's pace needs a whole number from 1 to 1000000, not ";
+    EXPECT_EQ(webtext::paceRefusal("0", false), needs + "'0'");
+    EXPECT_EQ(webtext::paceRefusal(std::string_view("5\0x", 3), false), needs + "'5\\x00x'");
+    EXPECT_EQ(webtext::paceRefusal("\x1b]0;T\x07\x7f", false), needs + "'\\x1b]0;T\\x07\\x7f'");
+    EXPECT_EQ(webtext::paceRefusal("\uFF11", false), needs + "'\uFF11'");
+    EXPECT_EQ(webtext::paceRefusal("1234", true), needs + "'1234...'");
 }
 
 }  // namespace

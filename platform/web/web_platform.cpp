@@ -14,6 +14,7 @@
 
 #include "platform/desktop/presentation.h"
 #include "platform/platform.h"
+#include "platform/web/page_text.h"
 
 // The page's side, in kestrel4-page.js.
 EM_JS(void, webPresent, (const std::uint8_t* rgba),
@@ -21,8 +22,8 @@ EM_JS(void, webPresent, (const std::uint8_t* rgba),
 EM_ASYNC_JS(void, webSleepUntilKey, (), { await kestrelPage.sleepUntilKey(); });
 EM_ASYNC_JS(void, webYield, (), { await kestrelPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, webSleep, (double milliseconds), { await kestrelPage.sleep(milliseconds); });
-EM_JS(void, webWriteOutput, (const std::uint8_t* bytes, std::size_t count),
-      { kestrelPage.writeOutput(HEAPU8.subarray(bytes, bytes + count)); });
+EM_JS(void, webWriteText, (const char* text, std::size_t count),
+      { kestrelPage.writeText(HEAPU8.subarray(text, text + count)); });
 EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
 
 namespace webplatform {
@@ -145,6 +146,8 @@ void configure(std::optional<int> linesPerSecond) {
 
 webkeys::PageAction pressKey(const webkeys::KeyPress& press) { return webkeys::takeKeyPress(press, state.keys); }
 
+void writeText(std::string_view text) { webWriteText(text.data(), text.size()); }
+
 }  // namespace webplatform
 
 namespace platform {
@@ -202,7 +205,9 @@ bool standardOutputIsConsole() { return true; }
 
 std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t*, bool) { return std::nullopt; }
 
-void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { webWriteOutput(bytes, count); }
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+    webplatform::writeText(webtext::consoleText({bytes, count}));
+}
 
 void ringBell() { webRingBell(); }
 

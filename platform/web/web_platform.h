@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/web/browser_keys.h"
 
@@ -14,5 +15,8 @@ void configure(std::optional<int> linesPerSecond);
 
 // A keydown of the page; the program's keys wait for its polls.
 webkeys::PageAction pressKey(const webkeys::KeyPress& press);
+
+// Text for the page's console line, in UTF-8.
+void writeText(std::string_view text);
 
 }  // namespace webplatform

@@ -131,12 +131,31 @@ test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button t
   await context.close();
 });
 
-test('a wrong pace is refused with the command line\'s error', async () => {
+test('a wrong pace is refused in the address\'s words, whatever its length or bytes, and Run again runs', async () => {
+  const needs = "kestrel4: the address's pace needs a whole number from 1 to 1000000, not ";
+  const cases = [
+    ['0', "'0'"],
+    ['5%00x', "'5\\x00x'"],  // a NUL ends no value early
+    ['%00', "'\\x00'"],
+    ['%EF%BC%91', "'\uFF11'"],  // a fullwidth digit, shown as the address's UTF-8 gives it
+    ['%1B%5B31m', "'\\x1b[31m'"],
+    ['1'.repeat(1_400_000), `'${'1'.repeat(32)}...'`],  // longer than the program's stack
+  ];
   const context = await session.browser.newContext();
-  const { page } = await watchedPage(context);
-  await page.goto(`${session.base}?pace=0`);
-  const status = await waitForEnd(page);
-  assert.match(status, /--pace.*\n?ended, exit code 2$/s);
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}?pace=${cases[0][0]}`);
+  // Run again reads the address afresh: a value longer than any server takes in a request.
+  for (const [index, [pace, shown]] of cases.entries()) {
+    if (index > 0) {
+      await page.evaluate((query) => window.history.replaceState(null, '', query), `?pace=${pace}`);
+      await page.click('#run-again');
+    }
+    await until(page, (runs) => kestrelPage.record.runs === runs, index + 1);
+    const status = await waitForEnd(page);
+    const brief = (text) => (text.length > 200 ? `${text.slice(0, 200)}...` : text);
+    assert.equal(brief(status), `${needs}${shown}\nended, exit code 2`, brief(pace));
+  }
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

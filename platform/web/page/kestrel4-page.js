@@ -49,8 +49,10 @@ const kestrelPage = (() => {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));
   }
 
-  function writeOutput(bytes) {
-    output += String.fromCharCode(...bytes);
+  // The console's words, UTF-8 from the program's side (which knows what its bytes show).
+  const utf8 = new TextDecoder();
+  function writeText(bytes) {
+    output += utf8.decode(bytes);
     showStatus('');
   }
 
@@ -123,6 +125,15 @@ const kestrelPage = (() => {
     }
   }
 
+  // The address's pace as UTF-8 bytes, NULs and all, cut at a length that no pace needs: the
+  // program copies it onto its stack, and a wrong one comes back whole in the refusal line.
+  const longestPace = 32;  // characters
+  function paceOfAddress() {
+    const value = new URLSearchParams(window.location.search).get('pace') ?? '';
+    const kept = Array.from(value.slice(0, 2 * longestPace)).slice(0, longestPace).join('');
+    return { bytes: new TextEncoder().encode(kept), cut: kept.length < value.length };
+  }
+
   async function run() {
     running = true;
     runAgain.disabled = true;
@@ -130,8 +141,9 @@ const kestrelPage = (() => {
     record.runs += 1;
     record.waits = 0;
     showStatus('running');
-    const pace = new URLSearchParams(window.location.search).get('pace') ?? '';
-    const exitCode = await Module.ccall('kestrel_run', 'number', ['string'], [pace], { async: true });
+    const pace = paceOfAddress();
+    const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number'],
+      [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0], { async: true });
     running = false;
     wake = null;
     showStatus(`ended, exit code ${exitCode}`);
@@ -146,7 +158,7 @@ const kestrelPage = (() => {
   document.getElementById('screenshot').addEventListener('click', saveScreenshot);
   fitCanvas();
 
-  return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeOutput, ringBell, run };
+  return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, run };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };
