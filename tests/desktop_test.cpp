@@ -28,6 +28,7 @@
 #include "platform/desktop/output_file.h"
 #include "platform/desktop/presentation.h"
 #include "platform/desktop/printable.h"
+#include "platform/desktop/release_stack.h"
 #include "platform/desktop/screenshot.h"
 #include "tests/case_name.h"
 #include "tests/desktop_picture_support.h"
@@ -534,6 +535,31 @@ TEST_F(StandardDescriptors, StandardOutputTakesEveryByteInOrder) {
     std::_Exit(7);
 }
 
+// In a child: standard output a pipe of one page that nobody reads, and a stop signal while the
+// write waits for a reader. Before, the write went round its EINTR for ever (the alarm ends it).
+[[noreturn]] void writeToAStalledPipeThenStop(int signal) {
+    ReleaseStack releases;
+    catchStopSignals(releases);
+    int ends[2];
+    if (::pipe(ends) != 0 || ::fcntl(ends[1], F_SETPIPE_SZ, 4096) < 0) std::_Exit(1);
+    ::dup2(ends[1], 1);
+    ::alarm(10);
+    std::thread stopper([signal] {
+        std::this_thread::sleep_for(200ms);
+        ::kill(::getpid(), signal);
+    });
+    const std::vector<std::uint8_t> text(128 * 1024, 'x');
+    writeStandardOutput(text.data(), text.size());
+    stopper.join();
+    std::_Exit(stopRequested() ? 7 : 2);
+}
+
+class StopSignalAtAStalledWrite : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignalAtAStalledWrite, GivesUpTheRestAndTheRunGoesOn) {
+    EXPECT_EXIT(writeToAStalledPipeThenStop(GetParam()), testing::ExitedWithCode(7), "");
+}
+
 TEST(BrokenPipe, LosesTheTextAndTheProgramGoesOn) { EXPECT_EXIT(writeToAClosedPipe(), testing::ExitedWithCode(7), ""); }
 
 termios modesOf(int descriptor) {
@@ -600,12 +626,17 @@ TEST_P(StopSignalAtTerminalWait, EndsTheWaitWithTheTerminalRestored) {
         ::kill(::getpid(), GetParam());
         signalled = true;
     });
+    ReleaseStack releases;
+    catchStopSignals(releases);
     waitForTerminalKey();
     stopper.join();
+    const bool stopped = stopRequested();
+    releases.releaseAll();
     const termios after = modesOf(terminal);
     restore();
 
     ASSERT_TRUE(signalled) << "the terminal never left canonical mode";
+    EXPECT_TRUE(stopped);
     EXPECT_TRUE(sameModes(before, after));
     struct sigaction disposition {};
     ::sigaction(GetParam(), nullptr, &disposition);
@@ -615,6 +646,7 @@ TEST_P(StopSignalAtTerminalWait, EndsTheWaitWithTheTerminalRestored) {
 std::string signalName(const testing::TestParamInfo<int>& signal) { return sigabbrev_np(signal.param); }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StopSignalAtTerminalWait, testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+INSTANTIATE_TEST_SUITE_P(Streams, StopSignalAtAStalledWrite, testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 // Output files ------------------------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // The SDL window on SDL's dummy video driver: the picture through the palette at a whole scale, the
 // keys in order, the hotkeys, the quit requests, the pacing and the end-of-run wait.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/console.h"
 #include "platform/desktop/options.h"
+#include "platform/desktop/release_stack.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_state.h"
 #include "tests/case_name.h"
@@ -49,13 +53,18 @@ Options optionsWith(std::optional<int> scale, std::optional<int> linesPerSecond,
 
 class DummyWindow : public testing::Test {
 protected:
+    // As kestrel4 starts: the stop signals caught for the run, then the window.
     void open(Options options = {}) {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        desktop::catchStopSignals(runReleases);
         window.options = options;
         ASSERT_TRUE(openWindow(window));
         ASSERT_NE(openedWindow(window), nullptr);
     }
-    void TearDown() override { closeWindow(window); }
+    void TearDown() override {
+        closeWindow(window);
+        runReleases.releaseAll();
+    }
 
     // A picture drawn, then the polls with which a program begins to wait: it is on the screen.
     void showAtAWait(const std::vector<std::uint8_t>& picture) {
@@ -104,6 +113,7 @@ protected:
     }
 
     WindowState window;
+    desktop::ReleaseStack runReleases;
     const std::vector<std::uint8_t> blank = std::vector<std::uint8_t>(640 * 480, 0);
 };
 
@@ -346,6 +356,50 @@ TEST_P(QuitAtAByteWait, EndsTheWaitWithNoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, QuitAtAByteWait,
+                         testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
+                                         QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
+                         caseName<QuitCase>);
+
+// Standard output a full pipe of one page that nobody reads, while the window is open: the write
+// waits on it and the window, and a quit request ends it. Before, it sat in write() for ever (the
+// alarm ends the test then).
+class QuitAtAStalledWrite : public DummyWindow, public testing::WithParamInterface<QuitCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+        savedOutput = ::dup(1);
+        ::dup2(ends[1], 1);
+        ::close(ends[1]);
+    }
+    void TearDown() override {
+        DummyWindow::TearDown();
+        ::dup2(savedOutput, 1);
+        ::close(savedOutput);
+        ::close(ends[0]);
+    }
+    int ends[2] = {-1, -1};
+    int savedOutput = -1;
+};
+
+TEST_P(QuitAtAStalledWrite, EndsTheWriteAndTheRestIsLost) {
+    open();
+    const std::vector<std::uint8_t> text(64 * 1024, 'x');
+    ::alarm(10);
+    std::thread user([&] {
+        std::this_thread::sleep_for(100ms);
+        GetParam().ask(openedWindow(window));
+    });
+    writeStandardOutput(window, text.data(), text.size());
+    user.join();
+    ::alarm(0);
+    int waiting = 0;
+    ::ioctl(ends[0], FIONREAD, &waiting);
+    EXPECT_EQ(waiting, 4096) << "a page, as much as the pipe takes";
+    EXPECT_EQ(takeWindowKeyEvent(window, blank.data(), true).kind, Kind::quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuitAtAStalledWrite,
                          testing::Values(QuitCase{"QuitEvent", pushQuit}, QuitCase{"CloseButton", pushWindowClose},
                                          QuitCase{"Sigterm", raiseTerminate}, QuitCase{"Sigint", raiseInterrupt}),
                          caseName<QuitCase>);

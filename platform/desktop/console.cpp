@@ -1,11 +1,14 @@
-// Standard input and output on POSIX descriptors, and the terminal's raw-mode key wait.
+// Standard input and output on POSIX descriptors, the stop signals, and the terminal's raw-mode
+// key wait.
 #include "platform/desktop/console.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,48 +22,68 @@ namespace desktop {
 namespace {
 
 constexpr int inputDescriptor = standardInputDescriptor;
-constexpr int outputDescriptor = 1;
+constexpr int outputDescriptor = standardOutputDescriptor;
 constexpr int errorDescriptor = 2;
 constexpr int stopCheckMilliseconds = 100;  // how soon a stop signal taken by another thread is seen
+// A writable pipe takes this many bytes in one write without blocking.
+constexpr std::size_t writeThatCannotBlock = PIPE_BUF;
 
-volatile std::sig_atomic_t stopSignalled = 0;
-termios terminalAsFound{};  // while the terminal is raw: the settings to give back
+volatile std::sig_atomic_t stopAsked = 0;
+volatile std::sig_atomic_t endingAtOnce = 0;
+volatile std::sig_atomic_t terminalRaw = 0;  // 1 while the terminal holds the raw settings
+termios terminalAsFound{};                   // while the terminal is raw: the settings to give back
 
-void onStopSignal(int) { stopSignalled = 1; }
+void giveTheTerminalBack() {
+    if (terminalRaw) ::tcsetattr(inputDescriptor, TCSANOW, &terminalAsFound);
+}
+
+// The first stop signal asks for the end in order; a second one, or any once the end has begun,
+// ends the process at once with the run's exit code, the terminal given back: the end may be held
+// by a reader of standard output that reads nothing, or by an X server that no longer answers.
+void onStopSignal(int) {
+    if (stopAsked || endingAtOnce) {
+        giveTheTerminalBack();
+        ::_exit(0);
+    }
+    stopAsked = 1;
+}
 
 // A signal that would end the process while the terminal is raw: the terminal back first, then the
 // signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
 void onFatalSignal(int signal) {
-    ::tcsetattr(inputDescriptor, TCSANOW, &terminalAsFound);
+    giveTheTerminalBack();
     ::raise(signal);
 }
 
-// Writes all bytes to a descriptor; what it refuses is lost.
-void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written > 0) {
-            bytes += written;
-            count -= static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd ready{descriptor, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else if (written == 0 || errno != EINTR) {
-            return;
-        }
-    }
+// As many bytes as `descriptor` takes now, all of them when it fails (what it refuses is lost),
+// 0 when it takes none yet. It never blocks, so that a wait for it can watch the stop request and
+// the window too.
+std::size_t offerTo(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    const int result = ::poll(&ready, 1, 0);
+    if (result == 0 || (result < 0 && errno == EINTR)) return 0;
+    if (result < 0 || (ready.revents & POLLNVAL) != 0) return count;
+    const ssize_t written = ::write(descriptor, bytes, std::min(count, writeThatCannotBlock));
+    if (written > 0) return static_cast<std::size_t>(written);
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    return count;
 }
 
-// The stop signals end the wait instead of the process, so that the terminal is restored first.
-void catchStopSignals(ReleaseStack& releases) {
-    stopSignalled = 0;
-    struct sigaction catcher {};
-    catcher.sa_handler = onStopSignal;  // no SA_RESTART: a blocked poll returns at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, &catcher, &previous) != 0) continue;
-        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+void waitToWrite(int descriptor) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    ::poll(&ready, 1, stopCheckMilliseconds);
+}
+
+// All bytes to a descriptor. A write that has to wait gives up on the stop request: the rest is
+// lost, and the run goes on to its end.
+void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t taken = offerTo(descriptor, bytes, count);
+        bytes += taken;
+        count -= taken;
+        if (taken > 0) continue;
+        if (stopAsked) return;
+        waitToWrite(descriptor);
     }
 }
 
@@ -97,13 +120,17 @@ void enterRawMode(ReleaseStack& releases) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(inputDescriptor, TCSANOW, &raw) != 0) return;
-    releases.add([saved] { ::tcsetattr(inputDescriptor, TCSANOW, &saved); });
+    terminalRaw = 1;
+    releases.add([saved] {
+        terminalRaw = 0;
+        ::tcsetattr(inputDescriptor, TCSANOW, &saved);
+    });
 }
 
 // One key: everything that one read brings, so that the rest of an escape sequence does not
 // reach the shell after the program.
 void readOneKey() {
-    while (!stopSignalled) {
+    while (!stopAsked) {
         pollfd ready{inputDescriptor, POLLIN, 0};
         const int result = ::poll(&ready, 1, stopCheckMilliseconds);
         if (result < 0 && errno != EINTR) return;
@@ -115,6 +142,26 @@ void readOneKey() {
 }
 
 }  // namespace
+
+// SIGINT, SIGTERM and SIGHUP (the terminal going away): a signal that the user chose to ignore
+// (nohup) stays ignored.
+void catchStopSignals(ReleaseStack& releases) {
+    stopAsked = 0;
+    endingAtOnce = 0;
+    struct sigaction catcher {};
+    catcher.sa_handler = onStopSignal;  // no SA_RESTART: a blocked poll returns at once
+    sigemptyset(&catcher.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+    }
+}
+
+bool stopRequested() { return stopAsked != 0; }
+
+void endAtOnceOnTheNextStop() { endingAtOnce = 1; }
 
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
@@ -143,7 +190,11 @@ InputLook lookAtStandardInput() {
 
 void waitForStandardInput() {
     pollfd ready{inputDescriptor, POLLIN, 0};
-    ::poll(&ready, 1, -1);
+    ::poll(&ready, 1, stopCheckMilliseconds);
+}
+
+std::size_t offerToStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+    return offerTo(outputDescriptor, bytes, count);
 }
 
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { writeAll(outputDescriptor, bytes, count); }
@@ -170,7 +221,6 @@ void discardTerminalKeys() { ::tcflush(inputDescriptor, TCIFLUSH); }
 
 void waitForTerminalKey() {
     ReleaseStack releases;
-    catchStopSignals(releases);
     enterRawMode(releases);
     readOneKey();
 }

@@ -1,5 +1,5 @@
-// The terminal side of kestrel4: standard input and output, the bell, the environment, and the
-// end-of-run key wait when no window is open. No SDL here.
+// The terminal side of kestrel4: standard input and output, the stop signals, the bell, the
+// environment, and the end-of-run key wait when no window is open. No SDL here.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,17 @@
 
 namespace desktop {
 
+class ReleaseStack;
+
+// SIGINT, SIGTERM and SIGHUP end the run in order at any time: the first sets the stop request,
+// which every wait and every write that has to wait looks at; the handlers found are given back
+// by `releases`. A second stop signal ends the process at once, with exit code 0 and the terminal
+// given back, and so does the first one once endAtOnceOnTheNextStop has been called (a teardown
+// that may wait on a server that no longer answers).
+void catchStopSignals(ReleaseStack& releases);
+bool stopRequested();
+void endAtOnceOnTheNextStop();
+
 // A closed pipe on standard output must lose the text, never end the program.
 void ignoreBrokenPipes();
 // Opens /dev/null on standard input, output or error where the program was started without
@@ -18,6 +29,7 @@ void ignoreBrokenPipes();
 void fillClosedStandardDescriptors();
 
 inline constexpr int standardInputDescriptor = 0;
+inline constexpr int standardOutputDescriptor = 1;
 
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
@@ -29,9 +41,14 @@ struct InputLook {
     std::optional<std::uint8_t> byte;  // when decided: the byte, or nothing at the end
 };
 InputLook lookAtStandardInput();
-// Sleeps until standard input has a byte or its end, or a signal arrives.
+// Sleeps until standard input has a byte or its end, a signal arrives, or a tenth of a second
+// passes (the stop request may have come just before).
 void waitForStandardInput();
-// All of the bytes, or as many as standard output takes before it fails.
+// One offer to standard output, which never blocks: how many bytes it took, all of them when it
+// failed (the rest is lost), 0 when it takes none yet (a full pipe).
+std::size_t offerToStandardOutput(const std::uint8_t* bytes, std::size_t count);
+// All of the bytes, or as many as standard output takes before it fails or, while it waits for
+// a reader, the stop request comes.
 void writeStandardOutput(const std::uint8_t* bytes, std::size_t count);
 // Writes one line to standard error, printable: whatever it quotes reaches the terminal as text.
 void writeDiagnostic(const std::string& line);
@@ -39,8 +56,8 @@ void writeDiagnostic(const std::string& line);
 bool ringTerminalBell();
 
 // The end-of-run wait on the terminal: drop what was typed, then one key in raw mode, not echoed,
-// with Ctrl+C an ordinary key. The terminal is restored on return, also when SIGINT, SIGTERM or
-// SIGHUP ends the wait early.
+// with Ctrl+C an ordinary key. The terminal is restored on return, also when the stop request
+// ends the wait early, and before a signal ends the process.
 void discardTerminalKeys();
 void waitForTerminalKey();
 

@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/desktop/console.h"
+#include "platform/desktop/release_stack.h"
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_state.h"
@@ -11,12 +12,14 @@ namespace {
 
 // The contract's calls carry no state of their own: kestrel4's one window lives here.
 WindowState window;
+desktop::ReleaseStack runReleases;  // the stop signals' handlers, caught for the whole run
 
 }  // namespace
 
 void configure(const desktop::Options& options, std::optional<desktop::RecordingFile> recordingFile) {
     desktop::fillClosedStandardDescriptors();
     desktop::ignoreBrokenPipes();
+    desktop::catchStopSignals(runReleases);
     window.options = options;
     if (recordingFile) window.recording.emplace(WindowRecording{std::move(*recordingFile), {}});
 }
@@ -58,7 +61,9 @@ std::optional<std::uint8_t> readStandardInputByte(const std::uint8_t* pixels, bo
     return sdlplatform::takeStandardInputByte(sdlplatform::window, pixels, pictureChanged);
 }
 
-void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) { desktop::writeStandardOutput(bytes, count); }
+void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+    sdlplatform::writeStandardOutput(sdlplatform::window, bytes, count);
+}
 
 void ringBell() {
     if (!desktop::ringTerminalBell()) sdlplatform::flashWindow(sdlplatform::window);

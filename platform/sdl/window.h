@@ -3,6 +3,7 @@
 // window_state.h; together with the key translation they are the part of kestrel4 that talks to SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -38,6 +39,10 @@ std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std
 // Sleeps until the next paced line is due, presenting as it goes; true at once when the lines are
 // not paced; false when the user asked to quit.
 bool paceLine(WindowState& window, const std::uint8_t* pixels);
+// All of the bytes to standard output. While it takes none (a full pipe that nobody reads), it
+// waits on it and the window together, the picture shown; a quit request ends the wait, and the
+// rest is lost.
+void writeStandardOutput(WindowState& window, const std::uint8_t* bytes, std::size_t count);
 void discardWindowKeys(WindowState& window);
 // Returns on one key, or when the user asks to quit.
 void waitForWindowKey(WindowState& window);

@@ -101,7 +101,7 @@ void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration 
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handleEvent(opened, options, event);
     opened.translator.endOfPump(opened.keys);
-    if (stopSignalled) opened.quitRequested = true;
+    if (desktop::stopRequested()) opened.quitRequested = true;
     endTitleNoteWhenDue(opened, time);
     opened.lastPump = time;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -14,45 +15,20 @@
 
 namespace sdlplatform {
 
-volatile std::sig_atomic_t stopSignalled = 0;
-
 namespace {
 
 constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The first stop signal asks for the end in order; a second one, or any during the teardown, ends
-// the process at once, with the run's exit code: the end may be held by an X server that no longer
-// answers (stopped, a hung remote display), anywhere a present or the teardown waits for its reply.
-void onStopSignal(int) {
-    if (stopSignalled) ::_exit(0);
-    stopSignalled = 1;
-}
-
-// SDL and this file change the stop signals' handlers while the window is open; the last release
-// puts back those found before SDL, whatever came between.
+// SDL may change the stop signals' handlers while the window is open (desktop::catchStopSignals
+// has them from the start, and SDL's stay off by a hint); the last release puts back those found
+// before SDL, whatever came between.
 void restoreStopSignalsAtTheEnd(desktop::ReleaseStack& releases) {
     for (const int signal : stopSignals) {
         struct sigaction found {};
         if (::sigaction(signal, nullptr, &found) != 0) continue;
         releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
-    }
-}
-
-// SIGINT, SIGTERM and SIGHUP (the terminal going away) end the run in order, with the window open
-// or while it draws; SDL's own handlers are off, as they would turn a second signal into one more
-// quit request that nothing reads while a call waits for a stopped server. A signal that the user
-// chose to ignore (nohup) stays ignored.
-void catchStopSignals() {
-    stopSignalled = 0;
-    struct sigaction catcher {};
-    catcher.sa_handler = onStopSignal;  // no SA_RESTART: the wait on the server's socket returns at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : stopSignals) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL)
-            ::sigaction(signal, &catcher, nullptr);
     }
 }
 
@@ -94,7 +70,7 @@ void warnOfAnInvisibleDriver(const desktop::Options& options) {
 void setHintsBeforeInit() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");             // a program waiting at a prompt
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");  // keep the desktop's compositing
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");                  // catchStopSignals has them
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");                  // desktop::catchStopSignals has them
     if (!environmentHas("SDL_VIDEODRIVER"))
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, realDisplayDrivers(), SDL_HINT_OVERRIDE);
 }
@@ -136,7 +112,6 @@ bool openWindow(WindowState& window) {
     }
     releases.add(SDL_Quit);
     warnOfAnInvisibleDriver(window.options);
-    catchStopSignals();
     endAtOnceWhenTheXServerIsLost(releases);
 
     const auto fail = [&window](const char* step) {
@@ -179,11 +154,10 @@ bool openWindow(WindowState& window) {
 }
 
 // The teardown talks to the X server, which may no longer answer: from here a stop signal, the
-// user's Ctrl+C after the last key included, ends the process at once. Nothing else needs giving
-// back then: the terminal is raw only in the end-of-run wait without a window.
+// user's Ctrl+C after the last key included, ends the process at once.
 void closeWindow(WindowState& window) {
     finishRecording(window);  // before the teardown, which a second stop signal may cut short
-    stopSignalled = 1;
+    desktop::endAtOnceOnTheNextStop();
     window.releases.releaseAll();
     window.open = OpenedWindow{};
 }

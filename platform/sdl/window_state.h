@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -48,6 +47,7 @@ struct OpenedWindow {
     bool presentAgain = false;    // a window event came: the next present is made twice (see show)
     bool quitRequested = false;   // closed, SIGINT, SIGTERM or SIGHUP: stays set until the window closes
     bool previousPollFoundNothing = false;
+    const std::uint8_t* pixels = nullptr;  // the program's picture, as its last poll handed it over
     desktop::PaceSchedule pace;
     int xConnection = -1;                    // the X server's socket, when the window is on X11
     std::string title = windowTitle;         // without a note: windowTitle, or recordingTitle while recording
@@ -76,9 +76,6 @@ struct WindowState {
     OpenedWindow open;
     std::optional<WindowRecording> recording;  // from --record until it ends or a write fails
 };
-
-// Set by the first stop signal, and by the teardown: once set, the next stop signal ends at once.
-extern volatile std::sig_atomic_t stopSignalled;
 
 // Lifetime (window_lifetime.cpp).
 Duration now();

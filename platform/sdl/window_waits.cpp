@@ -14,12 +14,13 @@ namespace {
 
 using Kind = platform::PolledEvent::Kind;
 
-// Sleeps until an event arrives, `input` (a descriptor, or -1 for none) is readable, or the next
-// present is due. On X11 it sleeps on the server's socket itself: SDL's own wait wakes itself with
-// a message to the window over a second connection, which can reach the server after the window
-// is gone at the end of a run; the server then answers BadWindow, and Xlib ends the process with
-// exit code 1. Elsewhere an input is watched alone, within the same timeout.
-void blockUntilEvent(const OpenedWindow& opened, Duration time, Duration longest, int input = -1) {
+// Sleeps until an event arrives, `input` (a descriptor, or -1 for none) is ready for `events`
+// (readable, or writable), or the next present is due. On X11 it sleeps on the server's socket itself: SDL's own wait
+// wakes itself with a message to the window over a second connection, which can reach the server after the window is
+// gone at the end of a run; the server then answers BadWindow, and Xlib ends the process with exit code 1. Elsewhere an
+// input is watched alone, within the same timeout.
+void blockUntilEvent(const OpenedWindow& opened, Duration time, Duration longest, int input = -1,
+                     short events = POLLIN) {
     const Duration untilPresent =
         desktop::waitTimeout(somethingUnshown(opened), time, opened.unshownSince, opened.refresh);
     const int timeout = desktop::timeoutMilliseconds(std::min(untilPresent, longest));
@@ -31,7 +32,7 @@ void blockUntilEvent(const OpenedWindow& opened, Duration time, Duration longest
         SDL_PumpEvents();  // nothing may wait in Xlib's own queue while the socket is watched
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     }
-    pollfd watched[] = {{opened.xConnection, POLLIN, 0}, {input, POLLIN, 0}};  // poll skips a -1
+    pollfd watched[] = {{opened.xConnection, POLLIN, 0}, {input, events, 0}};  // poll skips a -1
     ::poll(watched, 2, timeout);  // a signal ends it early, and the next pump sees its flag
 }
 
@@ -43,6 +44,7 @@ struct WaitTurns {
     bool presentsAsWaiting = true;                 // a wait for the user presents at once; paced drawing at the refresh
     std::optional<Duration> until = std::nullopt;  // a deadline for each block; otherwise the idle limit
     int input = -1;                                // a descriptor watched beside the window, or -1
+    short inputEvents = POLLIN;                    // what is awaited of it: readable, or writable
 };
 
 // Every wait of the window goes round the same way: pump the events, end on a quit request, look
@@ -60,7 +62,8 @@ auto waitInTurns(WindowState& window, const WaitTurns& turns, Look look) -> decl
         auto answer = look(time);
         presentIfDue(window, turns.pixels, turns.presentsAsWaiting && !answer, time);
         if (answer) return answer;
-        blockUntilEvent(opened, time, turns.until ? *turns.until - time : desktop::idleWaitLimit, turns.input);
+        blockUntilEvent(opened, time, turns.until ? *turns.until - time : desktop::idleWaitLimit, turns.input,
+                        turns.inputEvents);
         time = now();
         pumpNow = true;
     }
@@ -92,6 +95,7 @@ bool readyToAnswer(const OpenedWindow& opened) { return !opened.keys.empty() || 
 platform::PolledEvent takeWindowKeyEvent(WindowState& window, const std::uint8_t* pixels, bool pictureChanged) {
     OpenedWindow& opened = window.open;
     if (opened.window == nullptr) return {};
+    opened.pixels = pixels;
     Duration time = now();
     if (pictureChanged) markUnshown(opened, opened.pictureUnshown);
     const bool waiting = platform::waitBegins(pictureChanged, opened.previousPollFoundNothing);
@@ -112,12 +116,14 @@ std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std
                                                   bool pictureChanged) {
     OpenedWindow& opened = window.open;
     if (opened.window == nullptr) {
-        for (;;) {
+        while (!desktop::stopRequested()) {  // a stop is the end of the input
             const desktop::InputLook input = desktop::lookAtStandardInput();
             if (input.decided) return input.byte;
             desktop::waitForStandardInput();
         }
+        return std::nullopt;
     }
+    opened.pixels = pixels;
     const Duration time = now();
     if (pictureChanged) markUnshown(opened, opened.pictureUnshown);
     const WaitTurns turns{.pixels = pixels,
@@ -139,6 +145,7 @@ std::optional<std::uint8_t> takeStandardInputByte(WindowState& window, const std
 bool paceLine(WindowState& window, const std::uint8_t* pixels) {
     OpenedWindow& opened = window.open;
     if (opened.window == nullptr || !window.options.linesPerSecond) return true;
+    opened.pixels = pixels;
     markUnshown(opened, opened.pictureUnshown);
     const Duration time = now();
     const desktop::PacedLine line = desktop::scheduleNextLine(opened.pace, time, *window.options.linesPerSecond);
@@ -148,6 +155,33 @@ bool paceLine(WindowState& window, const std::uint8_t* pixels) {
     return waitInTurns(window, turns,
                        [&](Duration turn) { return turn >= line.due ? std::optional{true} : std::nullopt; })
         .has_value();
+}
+
+void writeStandardOutput(WindowState& window, const std::uint8_t* bytes, std::size_t count) {
+    OpenedWindow& opened = window.open;
+    if (opened.window == nullptr) {
+        desktop::writeStandardOutput(bytes, count);
+        return;
+    }
+    while (count > 0) {
+        std::size_t taken = desktop::offerToStandardOutput(bytes, count);
+        if (taken == 0) {  // nobody reads it now: the window is still served, and a stop heard
+            const WaitTurns turns{.pixels = opened.pixels,
+                                  .start = now(),
+                                  .pumpFirst = false,
+                                  .input = desktop::standardOutputDescriptor,
+                                  .inputEvents = POLLOUT};
+            const std::optional<std::size_t> offered =
+                waitInTurns(window, turns, [&](Duration) -> std::optional<std::size_t> {
+                    const std::size_t written = desktop::offerToStandardOutput(bytes, count);
+                    return written > 0 ? std::optional{written} : std::nullopt;
+                });
+            if (!offered) return;  // the user asked to quit: the rest is lost
+            taken = *offered;
+        }
+        bytes += taken;
+        count -= taken;
+    }
 }
 
 void waitForWindowKey(WindowState& window) {

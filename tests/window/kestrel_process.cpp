@@ -114,13 +114,14 @@ KestrelProcess::~KestrelProcess() {
     closeIfOpen(terminalDevice);
     closeIfOpen(errorPipe);
     closeIfOpen(outputPipe);
+    closeIfOpen(unreadPipe);
     closeIfOpen(inputPipe);
     closeIfOpen(inputFile);
 }
 
 bool KestrelProcess::start(const std::string& program, const LaunchSettings& settings) {
-    if (settings.output == Stream::file) {
-        failure = "a file is for standard input only";
+    if (settings.output == Stream::file || settings.input == Stream::unreadPipe) {
+        failure = "a file is for standard input only, an unread pipe for standard output";
         return false;
     }
     if (openpty(&terminal, &terminalDevice, nullptr, nullptr, nullptr) != 0) {
@@ -142,7 +143,9 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
     int outputEnds[2] = {-1, -1};
     int inputEnds[2] = {-1, -1};
     int outputNull = -1;
-    const bool pipesMade = (settings.output != Stream::pipe || pipe2(outputEnds, O_CLOEXEC) == 0) &&
+    const bool outputPiped = settings.output == Stream::pipe || settings.output == Stream::unreadPipe;
+    const bool pipesMade = (!outputPiped || pipe2(outputEnds, O_CLOEXEC) == 0) &&
+                           (settings.output != Stream::unreadPipe || fcntl(outputEnds[1], F_SETPIPE_SZ, 4096) >= 0) &&
                            (settings.input != Stream::pipe || pipe2(inputEnds, O_CLOEXEC) == 0);
     if (!pipesMade) failure = std::string("pipe2: ") + std::strerror(errno);
     if (pipesMade && settings.output == Stream::null && (outputNull = open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0)
@@ -192,7 +195,7 @@ bool KestrelProcess::start(const std::string& program, const LaunchSettings& set
     closeIfOpen(inputEnds[0]);
     closeIfOpen(outputNull);
     errorPipe = errorEnds[0];
-    outputPipe = outputEnds[0];
+    (settings.output == Stream::unreadPipe ? unreadPipe : outputPipe) = outputEnds[0];
     inputPipe = inputEnds[1];
     makeNonBlocking(terminal);
     makeNonBlocking(errorPipe);

@@ -20,8 +20,9 @@ using Seconds = std::chrono::duration<double>;
 
 // Where a standard descriptor of the child leads. The pseudo-terminal stays its controlling
 // terminal whatever these say. A pipe's other end stays with the test; file: standard input only,
-// opened from LaunchSettings::inputFile.
-enum class Stream { terminal, pipe, file, null, closed };
+// opened from LaunchSettings::inputFile; unreadPipe: standard output only, a pipe of one page
+// (4,096 bytes) that the test never reads, so that a write waits once the page is taken.
+enum class Stream { terminal, pipe, file, null, closed, unreadPipe };
 
 struct LaunchSettings {
     std::vector<std::string> arguments;      // after the program name
@@ -101,6 +102,7 @@ private:
     int terminalDevice = -1;  // its device side, kept open to read the settings after the child ends
     int errorPipe = -1;
     int outputPipe = -1;  // the reading end, for Stream::pipe
+    int unreadPipe = -1;  // the reading end, for Stream::unreadPipe
     int inputPipe = -1;   // the writing end, for Stream::pipe
     int inputFile = -1;   // for Stream::file
     std::optional<int> exitStatus;

@@ -124,6 +124,54 @@ INSTANTIATE_TEST_SUITE_P(Faults, StandardOutputFault,
                          ::testing::Values(OutputFault::pipeClosedAfterTheFirstPrompt, OutputFault::closed),
                          [](const auto& fault) { return nameOf(fault.param); });
 
+// Standard output a pipe that nobody reads: a write that waits for a reader still obeys the first
+// stop, and the window goes on being served. Before, the write retried its EINTR for ever, and
+// before the window was up SIGTERM ended the process by its default action (rc -15). NO87 sets
+// where the write waits: 120,000 bytes, before the window; 4,080, which leave less of the pipe's
+// page than the first prompt needs, at that prompt with the window up.
+struct StalledOutputCase {
+    const char* name;
+    std::size_t no87Bytes;
+    bool windowUp;
+    int signal;  // 0: the window's close button
+};
+
+void PrintTo(const StalledOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledOutput : public KestrelWindow, public ::testing::WithParamInterface<StalledOutputCase> {};
+
+TEST_P(StalledOutput, EndsInOrderAtTheFirstStop) {
+    const StalledOutputCase row = GetParam();
+    faultCase = std::string("StalledOutput") + row.name;
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1"};
+    settings.output = Stream::unreadPipe;
+    settings.environment = {"NO87=" + std::string(row.no87Bytes, 'x')};
+    if (row.windowUp) {
+        ASSERT_NO_FATAL_FAILURE(launch(std::move(settings), 1));
+        ASSERT_TRUE(shows(Wait::firstPrompt)) << "the window is not served while the write waits";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+        ASSERT_TRUE(waitUntil([&] { return process->scheduling() && process->scheduling()->asleep; }, windowTimeout));
+        EXPECT_FALSE(x.findWindow(windowTitle, process->pid())) << "the write should wait before the window";
+    }
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(process->running()) << "the write did not wait: " << describeStatus(*process->waitForExit(0s));
+    if (row.signal != 0)
+        process->sendSignal(row.signal);
+    else
+        x.sendDeleteWindow(*window);
+    expectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StalledOutput,
+                         ::testing::Values(StalledOutputCase{"SigtermBeforeTheWindow", 120'000, false, SIGTERM},
+                                           StalledOutputCase{"SigintBeforeTheWindow", 120'000, false, SIGINT},
+                                           StalledOutputCase{"SigtermWithTheWindowUp", 4'080, true, SIGTERM},
+                                           StalledOutputCase{"SighupWithTheWindowUp", 4'080, true, SIGHUP},
+                                           StalledOutputCase{"CloseWindowWithTheWindowUp", 4'080, true, 0}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // The title bar and the task bar show the picture that the desktop's menu shows.
 TEST_F(KestrelWindow, ItsIconIsTheInstalled32PixelIcon) {
     const std::optional<RgbImage> installed = pictures::readPng(installedIcon);
