@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -644,6 +645,58 @@ TEST_P(StopSignalAtTerminalWait, EndsTheWaitWithTheTerminalRestored) {
 }
 
 std::string signalName(const testing::TestParamInfo<int>& signal) { return sigabbrev_np(signal.param); }
+
+// In a child of a process group of its own, which a stop signal stops (one of an orphaned group
+// it would not), with the pseudo-terminal as standard input: the raw key wait, then exit code 7.
+[[noreturn]] void waitForAKeyOn(int terminal) {
+    ::setpgid(0, 0);
+    ::dup2(terminal, 0);
+    ReleaseStack releases;
+    catchStopSignals(releases);
+    ::alarm(10);
+    waitForTerminalKey();
+    std::_Exit(7);
+}
+
+// The child's next change of state within two seconds: stopped, or ended.
+std::optional<int> nextStateOf(pid_t child) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG | WUNTRACED) == child) return status;
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+// The fault: a stop during the raw wait left the terminal raw, and under dash the shell was unusable
+// while the program was stopped.
+class SuspendAtTerminalWait : public StandardDescriptors, public testing::WithParamInterface<int> {};
+
+TEST_P(SuspendAtTerminalWait, GivesTheTerminalBackWhileStoppedAndTakesRawModeAgain) {
+    if (!openPseudoTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    const termios before = modesOf(terminal);
+    const pid_t child = ::fork();
+    if (child == 0) waitForAKeyOn(terminal);
+    ASSERT_GT(child, 0);
+    const bool rawAtFirst = awaitRawMode(terminal).has_value();
+    ::kill(child, GetParam());
+    const std::optional<int> stop = nextStateOf(child);
+    const termios whileStopped = modesOf(terminal);
+    ::kill(child, SIGCONT);
+    const bool rawAgain = awaitRawMode(terminal).has_value();
+    ::write(controller, "k", 1);
+    const std::optional<int> end = nextStateOf(child);
+    if (!end || WIFSTOPPED(*end)) ::kill(child, SIGKILL);
+
+    ASSERT_TRUE(rawAtFirst) << "the terminal never left canonical mode";
+    ASSERT_TRUE(stop && WIFSTOPPED(*stop) && WSTOPSIG(*stop) == GetParam()) << "the signal did not stop the child";
+    EXPECT_TRUE(sameModes(before, whileStopped)) << "the terminal stayed raw while the process was stopped";
+    EXPECT_TRUE(rawAgain) << "no raw mode again after SIGCONT";
+    EXPECT_TRUE(end && WIFEXITED(*end) && WEXITSTATUS(*end) == 7) << "the key did not end the wait";
+    EXPECT_TRUE(sameModes(before, modesOf(terminal)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SuspendAtTerminalWait, testing::Values(SIGTSTP, SIGTTIN, SIGTTOU), signalName);
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StopSignalAtTerminalWait, testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 INSTANTIATE_TEST_SUITE_P(Streams, StopSignalAtAStalledWrite, testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);

@@ -32,6 +32,7 @@ volatile std::sig_atomic_t stopAsked = 0;
 volatile std::sig_atomic_t endingAtOnce = 0;
 volatile std::sig_atomic_t terminalRaw = 0;  // 1 while the terminal holds the raw settings
 termios terminalAsFound{};                   // while the terminal is raw: the settings to give back
+termios terminalRawSettings{};               // and the raw ones, to take again after a stop
 
 void giveTheTerminalBack() {
     if (terminalRaw) ::tcsetattr(inputDescriptor, TCSANOW, &terminalAsFound);
@@ -53,6 +54,41 @@ void onStopSignal(int) {
 void onFatalSignal(int signal) {
     giveTheTerminalBack();
     ::raise(signal);
+}
+
+// Whether this process may change the terminal's settings: it is in the terminal's foreground,
+// or the terminal is not its controlling terminal, where no job control applies. From the
+// background it would change them under the job that has the terminal now.
+bool terminalIsOurs() {
+    const pid_t foreground = ::tcgetpgrp(inputDescriptor);
+    return foreground == ::getpgrp() || (foreground < 0 && errno == ENOTTY);
+}
+
+// Stops the process by the signal's default action, and returns once SIGCONT continues it.
+void stopByDefault(int signal) {
+    struct sigaction byDefault {
+    }, ours{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::raise(signal);                             // waits, blocked while this handler runs
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // and stops the process here
+    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    ::sigaction(signal, &ours, nullptr);
+}
+
+// A stop while the terminal is raw (kill -TSTP; TTIN or TTOU in the background): the terminal back
+// first, so that the shell is usable while the process is stopped; then the stop; on SIGCONT the
+// raw settings again once the terminal is the process's own.
+void onSuspendSignal(int signal) {
+    const int savedError = errno;
+    if (terminalIsOurs()) giveTheTerminalBack();
+    stopByDefault(signal);
+    if (terminalRaw && terminalIsOurs()) ::tcsetattr(inputDescriptor, TCSANOW, &terminalRawSettings);
+    errno = savedError;
 }
 
 // As many bytes as `descriptor` takes now, all of them when it fails (what it refuses is lost),
@@ -109,6 +145,21 @@ void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
     }
 }
 
+// Caught only where the default action, the stop, is in force.
+void giveTheTerminalBackWhileStopped(ReleaseStack& releases) {
+    struct sigaction catcher {};
+    catcher.sa_handler = onSuspendSignal;
+    sigemptyset(&catcher.sa_mask);
+    // The handler's own tcsetattr from the background would raise SIGTTOU: held back, it is allowed.
+    for (const int held : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&catcher.sa_mask, held);
+    for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
+        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
+    }
+}
+
 void enterRawMode(ReleaseStack& releases) {
     termios saved{};
     if (::tcgetattr(inputDescriptor, &saved) != 0) return;
@@ -119,6 +170,8 @@ void enterRawMode(ReleaseStack& releases) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    terminalRawSettings = raw;
+    giveTheTerminalBackWhileStopped(releases);
     if (::tcsetattr(inputDescriptor, TCSANOW, &raw) != 0) return;
     terminalRaw = 1;
     releases.add([saved] {

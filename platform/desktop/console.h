@@ -57,7 +57,8 @@ bool ringTerminalBell();
 
 // The end-of-run wait on the terminal: drop what was typed, then one key in raw mode, not echoed,
 // with Ctrl+C an ordinary key. The terminal is restored on return, also when the stop request
-// ends the wait early, and before a signal ends the process.
+// ends the wait early, and before a signal ends the process; a stop (SIGTSTP, SIGTTIN, SIGTTOU)
+// gives it back while the process is stopped and takes raw mode again on SIGCONT.
 void discardTerminalKeys();
 void waitForTerminalKey();
 
