@@ -16,9 +16,6 @@ namespace {
 
 constexpr int wrongUsageExitCode = 2;
 
-// The modifier bits that kestrel4-page.js passes.
-enum ModifierBit : int { shiftBit = 1, ctrlBit = 2, altBit = 4, capsLockBit = 8, numLockBit = 16 };
-
 }  // namespace
 
 extern "C" {
@@ -42,14 +39,15 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCu
     return runtime::runProgram();
 }
 
-// Returns the page's action (webkeys::PageAction) for a keydown. `character`: the layout's
-// character, 0 for none, -1 for a dead key.
-EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int modifiers, int repeat, int character) {
-    const pckeyboard::Modifiers held{(modifiers & shiftBit) != 0, (modifiers & ctrlBit) != 0, (modifiers & altBit) != 0,
-                                     (modifiers & capsLockBit) != 0, (modifiers & numLockBit) != 0};
+// A keydown of the page, each modifier and `repeat` 0 or 1; `character`: the layout's character,
+// 0 for none, -1 for a dead key. Returns 1 when the page took the key (the page's own actions
+// are done by then), else 0.
+EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int shift, int ctrl, int alt, int capsLock, int numLock,
+                                          int repeat, int character) {
+    const pckeyboard::Modifiers held{shift != 0, ctrl != 0, alt != 0, capsLock != 0, numLock != 0};
     const webkeys::KeyPress press{code, held, repeat != 0, character > 0 ? static_cast<char32_t>(character) : 0,
                                   character < 0};
-    return static_cast<int>(webplatform::pressKey(press));
+    return webplatform::pressKey(press) ? 1 : 0;
 }
 
 }  // extern "C"

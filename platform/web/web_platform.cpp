@@ -16,15 +16,18 @@
 #include "platform/platform.h"
 #include "platform/web/page_text.h"
 
-// The page's side, in kestrel4-page.js.
-EM_JS(void, webPresent, (const std::uint8_t* rgba),
-      { kestrelPage.present(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+// The page's side, in kestrel4-page.js: these names are all that the two sides share.
+EM_JS(void, webPresent, (const std::uint8_t* rgba, int width, int height),
+      { kestrelPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
 EM_ASYNC_JS(void, webSleepUntilKey, (), { await kestrelPage.sleepUntilKey(); });
 EM_ASYNC_JS(void, webYield, (), { await kestrelPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, webSleep, (double milliseconds), { await kestrelPage.sleep(milliseconds); });
 EM_JS(void, webWriteText, (const char* text, std::size_t count),
       { kestrelPage.writeText(HEAPU8.subarray(text, text + count)); });
 EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
+EM_JS(bool, webKeyForProgram, (), { return kestrelPage.keyForProgram(); });
+EM_JS(void, webToggleFullscreen, (), { kestrelPage.toggleFullscreen(); });
+EM_JS(void, webSaveScreenshot, (), { kestrelPage.saveScreenshot(); });
 
 namespace webplatform {
 namespace {
@@ -101,7 +104,8 @@ struct PageState {
     desktop::PaceSchedule pace;
 };
 
-PageState state;
+// The one page: the contract's calls carry no state, so they find it here and hand it on.
+PageState page;
 
 // The page's monotonic clock straight from the browser: the triangle stage reads it often,
 // and libc++'s steady_clock would go through clock_gettime and its error paths.
@@ -109,42 +113,73 @@ Duration now() {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
 }
 
-void present() {
+void present(PageState& state) {
     if (!state.pictureUnshown || state.picture == nullptr) return;
     toCanvasPixels(state.picture, state.canvasPixels.data());
-    webPresent(state.canvasPixels.data());
+    webPresent(state.canvasPixels.data(), platform::surfaceWidth, platform::surfaceHeight);
     state.pictureUnshown = false;
     state.lastPresent = now();
 }
 
-void noteDrawing(const std::uint8_t* pixels) {
+void noteDrawing(PageState& state, const std::uint8_t* pixels) {
     state.picture = pixels;
     state.pictureUnshown = true;
 }
 
 // Shows the picture and sleeps until a key for the program arrives: no timer, no frame callback.
-void waitForKey() {
-    present();
+void waitForKey(PageState& state) {
+    present(state);
     while (state.keys.empty()) webSleepUntilKey();
     state.lastTurn = now();
 }
 
-platform::PolledEvent nextEvent() {
+platform::PolledEvent nextEvent(PageState& state) {
     if (state.keys.empty()) return {};
     const platform::KeyEvent key = state.keys.front();
     state.keys.pop_front();
     return {Kind::key, key};
 }
 
-}  // namespace
-
-void configure(std::optional<int> linesPerSecond) {
-    state = PageState{};
-    state.linesPerSecond = linesPerSecond;
+// A drawing poll: every pollsPerClockReading-th reads the clock, and once a frame the browser
+// gets its turn with the picture so far.
+void takeTurnWhileDrawing(PageState& state) {
+    if (++state.pollsUnclocked < pollsPerClockReading) return;
+    state.pollsUnclocked = 0;
+    if (now() - state.lastTurn < drawingTurn) return;
+    present(state);
+    webYield();
     state.lastTurn = now();
 }
 
-webkeys::PageAction pressKey(const webkeys::KeyPress& press) { return webkeys::takeKeyPress(press, state.keys); }
+// Sleeps until the paced line is due; a sleep shorter than a frame shows nothing new, so the
+// present waits for the frame's end.
+void sleepUntilLineDue(PageState& state, int linesPerSecond) {
+    const Duration time = now();
+    const desktop::PacedLine line = desktop::scheduleNextLine(state.pace, time, linesPerSecond);
+    state.pace = line.schedule;
+    if (time >= line.due) return;
+    if (line.due - time >= drawingTurn || time - state.lastPresent >= drawingTurn) present(state);
+    webSleep(std::chrono::duration<double, std::milli>(line.due - time).count());
+    state.lastTurn = now();
+}
+
+}  // namespace
+
+void configure(std::optional<int> linesPerSecond) {
+    page = PageState{};
+    page.linesPerSecond = linesPerSecond;
+    page.lastTurn = now();
+}
+
+bool pressKey(const webkeys::KeyPress& press) {
+    switch (webkeys::takeKeyPress(press, page.keys)) {
+    case webkeys::PageAction::ignore: return false;
+    case webkeys::PageAction::program: return webKeyForProgram();
+    case webkeys::PageAction::toggleFullscreen: webToggleFullscreen(); return true;
+    case webkeys::PageAction::saveScreenshot: webSaveScreenshot(); return true;
+    }
+    return false;
+}
 
 void writeText(std::string_view text) { webWriteText(text.data(), text.size()); }
 
@@ -152,51 +187,36 @@ void writeText(std::string_view text) { webWriteText(text.data(), text.size()); 
 
 namespace platform {
 
-using webplatform::state;
+using webplatform::page;
 
 // The canvas is always there; the page keeps the last picture after the run.
 bool openDisplay() { return true; }
 
-void closeDisplay() { webplatform::present(); }
+void closeDisplay() { webplatform::present(page); }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
-    if (pictureChanged) webplatform::noteDrawing(pixels);
-    const bool waiting = platform::waitBegins(pictureChanged, state.previousPollFoundNothing);
-    if (waiting) {
-        webplatform::waitForKey();
-    } else if (++state.pollsUnclocked == webplatform::pollsPerClockReading) {
-        state.pollsUnclocked = 0;
-        if (webplatform::now() - state.lastTurn >= webplatform::drawingTurn) {
-            webplatform::present();
-            webYield();
-            state.lastTurn = webplatform::now();
-        }
-    }
-    const PolledEvent event = webplatform::nextEvent();
-    state.previousPollFoundNothing = event.kind == PolledEvent::Kind::nothing;
+    if (pictureChanged) webplatform::noteDrawing(page, pixels);
+    if (platform::waitBegins(pictureChanged, page.previousPollFoundNothing))
+        webplatform::waitForKey(page);
+    else
+        webplatform::takeTurnWhileDrawing(page);
+    const PolledEvent event = webplatform::nextEvent(page);
+    page.previousPollFoundNothing = event.kind == PolledEvent::Kind::nothing;
     return event;
 }
 
 bool continueAfterLine(const std::uint8_t* pixels) {
-    if (!state.linesPerSecond) return true;
-    webplatform::noteDrawing(pixels);
-    const webplatform::Duration time = webplatform::now();
-    const desktop::PacedLine line = desktop::scheduleNextLine(state.pace, time, *state.linesPerSecond);
-    state.pace = line.schedule;
-    if (time >= line.due) return true;
-    // A sleep shorter than a frame shows nothing new: the present waits for the frame's end.
-    if (line.due - time >= webplatform::drawingTurn || time - state.lastPresent >= webplatform::drawingTurn)
-        webplatform::present();
-    webSleep(std::chrono::duration<double, std::milli>(line.due - time).count());
-    state.lastTurn = webplatform::now();
+    if (!page.linesPerSecond) return true;
+    webplatform::noteDrawing(page, pixels);
+    webplatform::sleepUntilLineDue(page, *page.linesPerSecond);
     return true;
 }
 
-void discardWaitingKeys() { state.keys.clear(); }
+void discardWaitingKeys() { page.keys.clear(); }
 
 void waitForOneKey() {
-    webplatform::waitForKey();
-    state.keys.pop_front();
+    webplatform::waitForKey(page);
+    page.keys.pop_front();
 }
 
 bool standardInputIsConsole() { return true; }

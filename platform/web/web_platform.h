@@ -13,8 +13,9 @@ namespace webplatform {
 // left behind.
 void configure(std::optional<int> linesPerSecond);
 
-// A keydown of the page; the program's keys wait for its polls.
-webkeys::PageAction pressKey(const webkeys::KeyPress& press);
+// A keydown of the page: a key for the program waits for its polls, the page's own keys act at
+// once. Whether the page took the key (the browser then does nothing more with it).
+bool pressKey(const webkeys::KeyPress& press);
 
 // Text for the page's console line, in UTF-8.
 void writeText(std::string_view text);

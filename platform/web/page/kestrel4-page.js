@@ -3,8 +3,6 @@
 'use strict';
 
 const kestrelPage = (() => {
-  const width = 640;
-  const height = 480;
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = document.getElementById('frame');
@@ -22,7 +20,13 @@ const kestrelPage = (() => {
     status.textContent = (output.replace(/\r/g, '') + line).trim();
   }
 
-  function present(bytes) {
+  // The picture's size comes with it: the program's surface is the one source.
+  function present(bytes, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      fitCanvas();
+    }
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
     record.presents += 1;
@@ -66,7 +70,7 @@ const kestrelPage = (() => {
     else frame.requestFullscreen().catch(() => {});
   }
 
-  // The exact 640×480 picture that the canvas holds.
+  // The exact picture that the canvas holds.
   function saveScreenshot() {
     canvas.toBlob((blob) => {
       screenshots += 1;
@@ -82,24 +86,36 @@ const kestrelPage = (() => {
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const area = { width: frame.clientWidth * ratio, height: frame.clientHeight * ratio };
-    const fit = Math.min(area.width / width, area.height / height);
+    const fit = Math.min(area.width / canvas.width, area.height / canvas.height);
     const scale = fit >= 2 ? Math.floor(fit) : fit;
-    canvas.style.width = `${(width * scale) / ratio}px`;
-    canvas.style.height = `${(height * scale) / ratio}px`;
+    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
+    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
   }
 
-  const actions = { ignore: 0, program: 1, toggleFullscreen: 2, saveScreenshot: 3 };
+  // A key for the program, after it is queued: it wakes a wait. Outside a run the browser keeps it.
+  function keyForProgram() {
+    if (!running) return false;
+    record.lastKeyTime = performance.now();
+    if (wake) {
+      const resolve = wake;
+      wake = null;
+      resolve();
+    }
+    return true;
+  }
 
   // Straight to the export: this emscripten's ccall, called while a run is suspended in a wait,
-  // would take the call for the run's own end. The code names are plain ASCII.
+  // would take the call for the run's own end. The code names are plain ASCII. Whether the page
+  // took the key: the program's side has queued it, or done the page's own action.
   function keyDown(code, modifiers, repeat, character) {
-    if (!/^[A-Za-z0-9]{1,31}$/.test(code)) return actions.ignore;
+    if (!/^[A-Za-z0-9]{1,31}$/.test(code)) return false;
     const stack = Module.stackSave();
     const text = Module.stackAlloc(code.length + 1);
     for (let at = 0; at < code.length; at += 1) Module.HEAPU8[text + at] = code.charCodeAt(at);
     Module.HEAPU8[text + code.length] = 0;
     try {
-      return Module._kestrel_key_down(text, modifiers, repeat, character);
+      const { shift, ctrl, alt, capsLock, numLock } = modifiers;
+      return Module._kestrel_key_down(text, shift, ctrl, alt, capsLock, numLock, repeat, character) === 1;
     } finally {
       Module.stackRestore(stack);
     }
@@ -109,20 +125,11 @@ const kestrelPage = (() => {
     if (!Module.calledRun) return;
     // AltGr types the layout's character; some systems report it as Ctrl+Alt.
     const altGraph = event.getModifierState('AltGraph');
-    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey && !altGraph ? 2 : 0) |
-      (event.altKey && !altGraph ? 4 : 0) | (event.getModifierState('CapsLock') ? 8 : 0) |
-      (event.getModifierState('NumLock') ? 16 : 0);
+    const modifiers = { shift: event.shiftKey, ctrl: event.ctrlKey && !altGraph, alt: event.altKey && !altGraph,
+      capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock') };
     const characters = [...event.key];
     const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
-    const action = keyDown(event.code, modifiers, event.repeat ? 1 : 0, character);
-    if (action === actions.ignore || (action === actions.program && !running)) return;
-    event.preventDefault();
-    if (action === actions.toggleFullscreen) toggleFullscreen();
-    if (action === actions.saveScreenshot) saveScreenshot();
-    if (action === actions.program) {
-      record.lastKeyTime = performance.now();
-      if (wake) { const resolve = wake; wake = null; resolve(); }
-    }
+    if (keyDown(event.code, modifiers, event.repeat, character)) event.preventDefault();
   }
 
   // The address's pace as UTF-8 bytes, NULs and all, cut at a length that no pace needs: the
@@ -158,7 +165,8 @@ const kestrelPage = (() => {
   document.getElementById('screenshot').addEventListener('click', saveScreenshot);
   fitCanvas();
 
-  return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, run };
+  return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
+    saveScreenshot, run };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };
