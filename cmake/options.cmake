@@ -1,3 +1,8 @@
+# The start-up frame's runtime::runProgram (startup/startup.h) by its mangled name, the one place
+# that the page's exceptions may be caught besides its entry: startup/CMakeLists.txt checks that
+# the frame's library defines this symbol, so a rename fails the build instead of every run's end.
+set(kestrel_run_program_symbol _ZN7runtime10runProgramEv)
+
 # One place for the language standard, the warnings and the sanitizers of every target.
 function(kestrel_set_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
@@ -13,8 +18,9 @@ function(kestrel_set_options target)
   # the procedure depth, all they undo, is the run's and is reset with it. Link-time optimisation
   # inlines the start-up frame into the page's entry, kestrel_run, which then holds the catch.
   if(EMSCRIPTEN)
-    target_compile_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv,kestrel_run])
-    target_link_options(${target} PRIVATE -sEXCEPTION_CATCHING_ALLOWED=[_ZN7runtime10runProgramEv,kestrel_run])
+    set(catching -sEXCEPTION_CATCHING_ALLOWED=[${kestrel_run_program_symbol},kestrel_run])
+    target_compile_options(${target} PRIVATE ${catching})
+    target_link_options(${target} PRIVATE ${catching})
   endif()
   # A fuzzing tree builds every target with the sanitizers and libFuzzer's coverage, so that each
   # executable in it links the runtimes its objects need (the fuzz targets add libFuzzer itself).

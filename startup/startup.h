@@ -23,7 +23,9 @@ DataArea layOutDataArea(std::size_t hostBytes);
 // Whether the stack above its limit holds the main level's locals and 10 bytes more.
 bool stackHasRoomForMainLevel(std::size_t freeStackBytes);
 
-// One whole run: start-up, the main level, the end. Returns the exit code.
+// One whole run: start-up, the main level, the end. Returns the exit code. The page's build lets
+// this function catch exceptions by its mangled name (kestrel_run_program_symbol in
+// cmake/options.cmake); the build checks that the name exists, so a rename fails there.
 int runProgram();
 
 }  // namespace runtime
