@@ -90,6 +90,7 @@ deb="$("$root/scripts/package" "$build" 2>/dev/null | tail -n 1)"
 [ "$(basename "$deb")" = "kestrel4_${version}_$(dpkg --print-architecture).deb" ] || fail "package named '$deb'"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package's dependencies name no SDL: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = libdecor-0-plugin-1-cairo ] || fail "the package does not recommend libdecor's plugin"
 lintian --fail-on error,warning --display-info "$deb" > "$work/lintian" 2>/dev/null ||
   fail "lintian found errors or warnings in $deb: $(cat "$work/lintian")"
 # The hardened build leaves none of the infos that an unhardened or half-stripped binary gets.
