@@ -77,8 +77,8 @@ platform::PolledEvent nextEvent(OpenedWindow& opened) {
     return {Kind::key, key};
 }
 
-// Redirected input read only while standard input is no terminal and the window is not the
-// console. Started from a launcher, with /dev/null, the run ends at its first prompt: that is the
+// Standard input is read here only while it is no terminal and the window is not the console.
+// Started from a launcher, with /dev/null, the run ends at its first prompt: that is the
 // redirected console's rule, and a user who sees the window vanish learns why.
 void noteInputEndedAtTheFirstWait() {
     desktop::writeDiagnostic(
