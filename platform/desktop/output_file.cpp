@@ -29,7 +29,7 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A name beside `name` that no one can have chosen on purpose before this run; O_EXCL still decides.
+// A hidden name beside `name`, hard to guess; O_EXCL decides whether it is free.
 std::string freshNameFor(const std::string& name) {
     static std::mt19937_64 generator{std::random_device{}()};
     return "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(generator() % 1'000'000'000);
