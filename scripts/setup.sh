@@ -57,7 +57,8 @@ kestrel_install_web() {
 }
 
 # Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
-# the rest with emscripten into build-web-cmake/, then the page's five files into build-web/.
+# the rest with emscripten into build-web-cmake/, then the page's five files, its licence and
+# its source release into build-web/.
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
@@ -75,4 +76,8 @@ kestrel_build_web() {
   cmake --build "$cross" -j "$(nproc)"
   mkdir -p "$site"
   cp "$cross"/platform/web/{index.html,favicon.png,kestrel4-page.js} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
+  # The page is a binary too: its licence and its source go with it, and its footer links to both.
+  cp "$kestrel_root/COPYING" "$site/COPYING.txt"
+  "$kestrel_root/scripts/package" --source "$site" >/dev/null ||
+    echo "kestrel_build_web: build-web/ has no source release (not a git checkout)" >&2
 }

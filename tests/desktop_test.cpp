@@ -684,7 +684,7 @@ TEST_P(SuspendAtTerminalWait, GivesTheTerminalBackWhileStoppedAndTakesRawModeAga
     const termios whileStopped = modesOf(terminal);
     ::kill(child, SIGCONT);
     const bool rawAgain = awaitRawMode(terminal).has_value();
-    ::write(controller, "k", 1);
+    EXPECT_EQ(::write(controller, "k", 1), 1);
     const std::optional<int> end = nextStateOf(child);
     if (!end || WIFSTOPPED(*end)) ::kill(child, SIGKILL);
 

@@ -15,6 +15,8 @@ const contentTypes = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+  '.gz': 'application/gzip',
   '.webmanifest': 'application/manifest+json',
 };
 
