@@ -134,15 +134,38 @@ protected:
         expectedScale = scale;
         outputToConsole = settings.output == Stream::terminal;
         ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+        ASSERT_NO_FATAL_FAILURE(findWindowTitled(windowTitle));
+    }
+
+    // Waits for the started kestrel4's window, titled `title`.
+    void findWindowTitled(const std::string& title) {
         waitUntil(
             [&] {
-                window = x.findWindow(windowTitle, process->pid());
+                window = x.findWindow(title, process->pid());
                 return window || !process->running();
             },
             windowTimeout);
-        ASSERT_TRUE(window) << "no window titled " << windowTitle << " appeared; kestrel4 "
+        ASSERT_TRUE(window) << "no window titled " << title << " appeared; kestrel4 "
                             << (process->running() ? "still running" : "ended")
                             << "; its error output: " << process->errorOutput();
+    }
+
+    // The started kestrel4 ends with exit code 2 and no window under any of `titles` on the way, as
+    // an option refused at the start ends. Returns what it wrote on standard error.
+    std::string expectRefusedBeforeAnyWindow(const std::vector<std::string>& titles) {
+        bool windowSeen = false;
+        const bool ended = waitUntil(
+            [&] {
+                for (const std::string& title : titles) windowSeen = windowSeen || x.findWindow(title, process->pid());
+                return !process->running();
+            },
+            windowTimeout);
+        EXPECT_TRUE(ended) << "kestrel4 still runs; error output: " << process->errorOutput();
+        if (!ended) return {};
+        const int status = *process->waitForExit(0s);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << describeStatus(status);
+        EXPECT_FALSE(windowSeen);
+        return process->errorOutput();
     }
 
     void press(const KeyStroke& key) { ASSERT_TRUE(x.pressKey(key)) << "the keymap has no key " << key.keyName; }

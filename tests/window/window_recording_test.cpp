@@ -33,13 +33,7 @@ protected:
         settings.arguments.insert(settings.arguments.end(), {"--scale", "1", "--record", gifPath().string()});
         expectedScale = 1;
         ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
-        waitUntil(
-            [&] {
-                window = x.findWindow(recordingTitle, process->pid());
-                return window || !process->running();
-            },
-            windowTimeout);
-        ASSERT_TRUE(window) << "no window titled " << recordingTitle << "; error output: " << process->errorOutput();
+        ASSERT_NO_FATAL_FAILURE(findWindowTitled(recordingTitle));
     }
 
     // The file holds each wait's picture in order, ends on `last`, and keeps every rule of the format.
@@ -129,19 +123,7 @@ TEST_F(KestrelWindow, ARecordingIntoAMissingFolderIsRefusedAtTheStart) {
     LaunchSettings settings;
     settings.arguments = {"--record", "missing/run.gif"};
     ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
-    bool windowSeen = false;
-    const bool ended = waitUntil(
-        [&] {
-            windowSeen = windowSeen || x.findWindow(recordingTitle, process->pid()) ||
-                         x.findWindow(windowTitle, process->pid());
-            return !process->running();
-        },
-        windowTimeout);
-    ASSERT_TRUE(ended) << "kestrel4 still runs; error output: " << process->errorOutput();
-    const int status = *process->waitForExit(0s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << describeStatus(status);
-    EXPECT_FALSE(windowSeen);
-    EXPECT_EQ(process->errorOutput(),
+    EXPECT_EQ(expectRefusedBeforeAnyWindow({recordingTitle, windowTitle}),
               "kestrel4: cannot write the recording 'missing/run.gif': No such file or directory\n");
 }
 

@@ -106,18 +106,7 @@ TEST_P(ScreenshotDirectory, IsRefusedAtTheStartInOneLineWithExitCodeTwo) {
     settings.arguments = {"--screenshot-dir", fault.path};
     settings.unprivileged = fault.readOnly;  // root writes anywhere
     ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
-    bool windowSeen = false;
-    const bool ended = waitUntil(
-        [&] {
-            windowSeen = windowSeen || x.findWindow(windowTitle, process->pid());
-            return !process->running();
-        },
-        windowTimeout);
-    ASSERT_TRUE(ended) << "kestrel4 still runs; error output: " << process->errorOutput();
-    const int status = *process->waitForExit(0s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << describeStatus(status);
-    EXPECT_FALSE(windowSeen);
-    const std::string error = process->errorOutput();
+    const std::string error = expectRefusedBeforeAnyWindow({windowTitle});
     EXPECT_TRUE(error.find(fault.path) != std::string::npos && error.find('\n') == error.size() - 1)
         << "one line that names the directory: " << ::testing::PrintToString(error);
     EXPECT_EQ(process->terminalOutput(), "");
