@@ -16,7 +16,6 @@
 #include "platform/desktop/options.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/sdl/window.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 
@@ -61,7 +60,7 @@ Target stageTarget() {
 // SDL's video and render drivers: what the window's presents cost depends on them.
 void describeWindow() {
     SDL_RendererInfo info{};
-    SDL_Renderer* renderer = SDL_GetRenderer(sdlplatform::openedWindow());
+    SDL_Renderer* renderer = SDL_GetRenderer(sdlplatform::runWindow());
     if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return;
     std::printf("check: the window is on SDL's %s video driver, %s renderer%s\n", SDL_GetCurrentVideoDriver(),
                 info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? " with vsync" : "");
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
     }
     desktop::Options options;
     options.scale = 1;  // the window of the desktop figures, and of the minimal SDL program
-    sdlplatform::configure(options);
+    sdlplatform::configure(options, std::nullopt);
     bench::describeAffinity();
     if (!bench::enterGraphicsMode()) {
         std::fprintf(stderr, "kestrel_window_bench: no window (is DISPLAY set to an X server?)\n");

@@ -24,6 +24,8 @@ void configure(const desktop::Options& options, std::optional<desktop::Recording
     if (recordingFile) window.recording.emplace(WindowRecording{std::move(*recordingFile), {}});
 }
 
+SDL_Window* runWindow() { return openedWindow(window); }
+
 }  // namespace sdlplatform
 
 namespace platform {
