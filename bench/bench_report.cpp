@@ -83,6 +83,8 @@ const Row rows[] = {
     {"TriangleLinesDrawLine", "  the triangle stage's 12,024", "ms", 1},
     {"PatternLinesDrawLine", "  the fans' and the sweep's 6,167", "ms", 1},
     {"LinesRasterizeLine", "  rasterizeLine alone from the converted end points (the stepping)", "ms", 1},
+    {"LinesWorkReplayed", "  drawLine's work with each line's writes replayed in place of its stepping", "ms", 1},
+    {"LinesWorkAlone", "  drawLine's work alone, no pixels (its per-line floor)", "ms", 1},
     {"LinesReference", "reference: their 551,040 pixel writes (closed form) replayed from an array", "ms", 1},
     {"TriangleLinesReference", "  the triangle's 92,671", "ms", 1},
     {"PatternLinesReference", "  the fans' and the sweep's 458,369", "ms", 1},
@@ -123,6 +125,8 @@ const Goal goals[] = {
     {"lines-vs-per-line-replay", "LinesDrawLine", "LinesReferencePerLine", 0, 0},  // no goal: its basis
     {"per-line-vs-reference", "LinesReferencePerLine", "LinesReference", 0, 0},    // no goal: its basis
     {"unrolled-vs-reference", "LinesReferenceUnrolled", "LinesReference", 0, 0},   // no goal: its basis
+    {"work-replayed-vs-reference", "LinesWorkReplayed", "LinesReference", 0, 0},   // no goal: the bound
+    {"lines-vs-work-replayed", "LinesDrawLine", "LinesWorkReplayed", 0, 0},        // no goal: its basis
     {"lines-vs-sdl", "LinesDrawLine", "LinesSdlFastest", 0.15, 0},
     {"run-vs-lines", "WholeRunHeadless", "LinesDrawLine", 1.3, 1},       // a run draws its lines
     {"lines-vs-store-limit", "LinesDrawLine", "LinesStoreLimit", 0, 1},  // no goal: a check

@@ -20,6 +20,8 @@
 #include "bench/picture_check.h"
 #include "bench/recorded_run.h"
 #include "bench/sampling.h"
+#include "platform/platform.h"
+#include "runtime/run_trace.h"
 #include "screen/line.h"
 #include "screen/screen.h"
 
@@ -136,6 +138,58 @@ void replayUnrolled(std::uint8_t* pixels, const Replay& replay) {
     for (; i < count; ++i) write(pixels, writes[i]);
 }
 
+// The bound of drawLine's own work -----------------------------------------------------------
+
+// What drawLine does for each of the figures' lines besides its pixels, step for step as line.h
+// and line.cpp do it: a call out of line, both end points tested on the screen, the trace
+// tested, lastPoint and pictureChanged set, and the platform's hook after the pixels; then
+// `count` writes replayed from `writes` in place of the stepping. None of the tests can fail on
+// these lines (checkLinePictures makes sure), but each is made, as drawLine makes it.
+[[gnu::noinline]] void lineWorkReplaying(screen::Screen& target, screen::PixelPoint from, screen::PixelPoint to,
+                                         const std::uint32_t* writes, std::uint32_t count) {
+    const auto onScreen = [](screen::PixelPoint p) {
+        return static_cast<std::uint16_t>(p.x) < screen::width && static_cast<std::uint16_t>(p.y) < screen::height;
+    };
+    if (!onScreen(from) || !onScreen(to) || runtime::runTrace) throw std::logic_error("a line to clip or trace");
+    target.lastPoint = to;
+    target.pictureChanged = true;
+    std::uint8_t* const pixels = target.pixels.data();
+    for (std::uint32_t i = 0; i < count; ++i) write(pixels, writes[i]);
+    if (!platform::continueAfterLine(pixels)) throw std::logic_error("the platform asked to stop");
+}
+
+// Each line's end points converted as drawLine converts them (all in one range test, else one
+// by one), the mode checked, then lineWorkReplaying with the line's own writes from `replay`:
+// drawLine with a stepping that costs what replaying its writes costs. With an empty replay's
+// lengths, drawLine's work alone.
+void drawLinesReplaying(screen::Screen& target, Lines lines, const Replay& replay) {
+    const std::uint32_t* next = replay.writes.data();
+    const runtime::SourceLocation where = runtime::SourceLocation::current();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const RecordedLine& line = lines[i];
+        target.currentColor = line.color;
+        screen::PixelPoint from, to;
+        if (screen::detail::singlesConvert(line.first, line.second) && target.mode == screen::graphicsMode) {
+            from = screen::detail::convertedInRange(line.first);
+            to = screen::detail::convertedInRange(line.second);
+        } else {
+            from = screen::detail::toPixelPoint(line.first, where);
+            if (target.mode != screen::graphicsMode) throw std::logic_error("text mode");
+            to = screen::detail::toPixelPoint(line.second, where);
+        }
+        const std::uint32_t count = replay.lineLengths[i];
+        lineWorkReplaying(target, from, to, next, count);
+        next += count;
+    }
+}
+
+// The lines' replay with no writes: each line's length 0.
+Replay emptyReplayOf(Lines lines) {
+    Replay replay;
+    replay.lineLengths.assign(lines.size(), 0);
+    return replay;
+}
+
 const Replay& replayOfAll() {
     static const Replay replay = replayOf(allLines());
     return replay;
@@ -146,6 +200,10 @@ const Replay& replayOfTriangle() {
 }
 const Replay& replayOfPattern() {
     static const Replay replay = replayOf(patternLines());
+    return replay;
+}
+const Replay& noWrites() {
+    static const Replay replay = emptyReplayOf(allLines());
     return replay;
 }
 
@@ -285,6 +343,16 @@ Target drawLineTarget(const char* name, Lines lines) {
             {}};
 }
 
+Target lineWorkTarget(const char* name, const Replay& replay) {
+    screen::Screen& target = screenFor(name);
+    return {name,
+            [&target, &replay] {
+                drawLinesReplaying(target, allLines(), replay);
+                keep(target.pixels.data());
+            },
+            {}};
+}
+
 Target replayTarget(const char* name, const Replay& replay, void (*replayer)(std::uint8_t*, const Replay&)) {
     screen::Screen& target = screenFor(name);
     return {name,
@@ -324,6 +392,9 @@ std::vector<Target> lineTargets() {
              keep(stepped.pixels.data());
          },
          {}},
+        // drawLine's work with each line's writes replayed in place of its stepping, and alone.
+        lineWorkTarget("LinesWorkReplayed", replayOfAll()),
+        lineWorkTarget("LinesWorkAlone", noWrites()),
         replayTarget("LinesReference", replayOfAll(), replayFlat),
         replayTarget("TriangleLinesReference", replayOfTriangle(), replayFlat),
         replayTarget("PatternLinesReference", replayOfPattern(), replayFlat),
@@ -376,9 +447,20 @@ bool checkLinePictures() {
         replayer(replayed->pixels.data(), replayOfAll());
         if (!picturesMatch(lines, pictureOf(*replayed), {}, name)) return false;
     }
+    const auto worked = graphicsScreen();
+    drawLinesReplaying(*worked, allLines(), replayOfAll());
+    if (!picturesMatch(lines, pictureOf(*worked), {}, "line-work-picture")) return false;
+    const auto idle = graphicsScreen();
+    drawLinesReplaying(*idle, allLines(), noWrites());
+    if (!picturesMatch(pictureOf(*graphicsScreen()), pictureOf(*idle), {}, "line-work-alone-picture")) return false;
+    if (worked->lastPoint != run.lines.back().to || idle->lastPoint != run.lines.back().to) {
+        std::fprintf(stderr, "drawLine's work, replayed, left lastPoint elsewhere than the last line's end\n");
+        return false;
+    }
     std::printf(
         "check: the reference's %zu pixel writes (%zu + %zu by stage), from the closed form, are each line's "
-        "pixels and make the lines' picture exactly, replayed flat, per line and unrolled\n",
+        "pixels and make the lines' picture exactly, replayed flat, per line, unrolled and in drawLine's work; "
+        "that work alone draws nothing\n",
         replayOfAll().writes.size(), replayOfTriangle().writes.size(), replayOfPattern().writes.size());
 
     SoftwareCanvas canvas(SDL_PIXELFORMAT_ARGB8888, "");
