@@ -86,54 +86,65 @@ PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, runtime::Sour
 
 // How a line between on-screen end points steps by the quarter-pixel rule: from its left end
 // point (the first when both share a column) along the major axis, one pixel per step. A flat
-// line (|dy| < dx) steps along x and moves its row when the error term is >= 0; a steep one steps
-// along y and moves its column, the same rule with the axes exchanged; a column is a steep line
-// whose error term never reaches 0. For pixel i the error term is r + 4·minor − 4·major, where
-// r = (4·i·minor + 3·major) mod 4·major. All three kinds share one loop, its steps chosen before
-// it: on the short lines of every slope that the figures are made of, a mispredicted branch per
-// line costs more than the pixels. Integer additions and comparisons only.
+// line (|dy| < dx) steps along x, a steep one along y; pixel i's minor coordinate moves
+// ⌊i·minor / major + 3/4⌋ pixels from the first. A column is a steep line with minor 0.
+//
+// The count is kept as a 32-bit binary fraction that gains `increment` per step, the minor
+// coordinate moving on each carry: one addition and one flag per step, where an error term
+// took a test, its own addition and a branch, and more of them mispredicted.
 struct LineSteps {
-    int major = 0;  // the pixel count less one
-    int stay = 0;   // 4·minor: added to the error term while the minor coordinate stays
-    int move = 0;   // 4·(minor − major): added when it moves
+    int major = 0;                // the pixel count less one; 0..639
+    std::uint32_t increment = 0;  // minor / major in units of 2^-32, rounded up (see incrementOf)
     // Offsets into the picture, pointer-wide: with int offsets every pixel's store widened its
     // offset first, and the fans and the sweep stepped 12 % slower.
-    std::ptrdiff_t majorStep = 0;     // the offset's change while the minor coordinate stays
-    std::ptrdiff_t diagonalStep = 0;  // and when it moves
+    std::ptrdiff_t majorStep = 0;     // the offset's change without a carry
+    std::ptrdiff_t diagonalStep = 0;  // and with one
     std::ptrdiff_t firstOffset = 0, lastOffset = 0;
 };
+
+// 3/4, where the fraction starts.
+constexpr std::uint32_t firstFraction = 0xC0000000;
+
+// ⌈2^32 / major⌉ for each major of an on-screen line; 0 for a single pixel, which never steps.
+constexpr std::array<std::uint64_t, width> reciprocals = [] {
+    std::array<std::uint64_t, width> table{};
+    for (std::uint64_t major = 1; major < width; ++major) table[major] = ((std::uint64_t{1} << 32) + major - 1) / major;
+    return table;
+}();
+
+// minor·⌈2^32 / major⌉ overstates the exact 2^32·minor / major by less than minor a step, so after
+// i <= major steps by less than major·minor. The exact count first reaches its next integer at a
+// multiple of 1/(4·major), so it falls short of it by at least 2^30 / major units when it has not:
+// major²·minor < 2^30 (639²·479 on the screen) keeps every carry in its step. Only the diagonal
+// (minor = major) overflows 32 bits; 2^32 − 1 for it carries at every step, since i falls short
+// of the 3/4 fraction it starts with.
+std::uint32_t incrementOf(int major, int minor) {
+    const std::uint64_t exceeding = static_cast<std::uint64_t>(minor) * reciprocals[static_cast<std::size_t>(major)];
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(exceeding, 0xFFFFFFFF));
+}
 
 LineSteps stepsOf(PixelPoint a, PixelPoint b) {
     if (a.x > b.x) std::swap(a, b);
     const int dx = b.x - a.x;  // >= 0
     const int dy = b.y - a.y;
     const int m = dy < 0 ? -dy : dy;
-    const int rowStep = dy < 0 ? -width : width;
+    const std::ptrdiff_t rowStep = dy < 0 ? -width : width;
     const bool flat = m < dx;
     const int major = flat ? dx : m;
     const int minor = flat ? m : dx;
-    const int majorStep = flat ? 1 : rowStep;
     return {.major = major,
-            .stay = 4 * minor,
-            .move = 4 * (minor - major),
-            .majorStep = majorStep,
-            .diagonalStep = majorStep + (flat ? rowStep : 1),
+            .increment = incrementOf(major, minor),
+            .majorStep = flat ? 1 : rowStep,
+            .diagonalStep = rowStep + 1,  // a row and a column, flat or steep
             .firstOffset = a.y * width + a.x,
             .lastOffset = b.y * width + b.x};
 }
 
-// The next pixel's offset and error term. g++ turns the choice into a branch; a branch-free
-// form (the error term's sign spread over the word, masking the step) measured slower on the
-// run's lines (0.23 -> 0.34 ms for the fans and the sweep): it lengthens the chain from one
-// error term to the next, while the branch mostly predicts.
-void step(const LineSteps& steps, std::ptrdiff_t& offset, int& e) {
-    if (e < 0) {
-        e += steps.stay;
-        offset += steps.majorStep;
-    } else {
-        e += steps.move;
-        offset += steps.diagonalStep;
-    }
+// The offset's change to the next pixel, and the fraction's. g++ selects the forward walk's step
+// with a conditional move and branches on the backward one; both without a branch (a mask of
+// the carry, or a table of the two steps) measured slower: the fans and the sweep 0.21 -> 0.27 ms.
+std::ptrdiff_t step(const LineSteps& steps, std::uint32_t& fraction) {
+    return __builtin_add_overflow(fraction, steps.increment, &fraction) ? steps.diagonalStep : steps.majorStep;
 }
 
 // Calls plot with each pixel's offset into the picture, in drawing order.
@@ -141,37 +152,31 @@ template <class Plot>
 void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     const LineSteps steps = stepsOf(a, b);
     std::ptrdiff_t offset = steps.firstOffset;
-    int e = steps.stay - steps.major;
+    std::uint32_t fraction = firstFraction;
     for (int i = 0; i <= steps.major; ++i) {
         plot(offset);
-        step(steps, offset, e);
+        offset += step(steps, fraction);
     }
 }
 
 // Sets the pixels of a solid line, whose order does not matter, from both end points at once:
-// two independent error terms let the processor take two steps per turn. Walking back from the
-// last pixel, r falls by 4·minor per step and the minor coordinate moves back when r would go
-// below 0. With the error term g = 4·minor − r − 1 that is the forward rule again (move when
-// g >= 0, add stay or move to it), only with the offsets' steps reversed.
+// two independent chains let the processor take two steps per turn. Each takes (major + 2) / 2
+// pixels, so that an odd count's middle pixel is set twice and no branch guesses the parity.
+// Walking back from the last pixel, a step borrows where the forward one carried; with the
+// fraction's complement, the borrow is a carry again, and the walk the forward one backwards.
 void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
     const LineSteps steps = stepsOf(a, b);
-    LineSteps backwards = steps;
-    backwards.majorStep = -steps.majorStep;
-    backwards.diagonalStep = -steps.diagonalStep;
     std::ptrdiff_t front = steps.firstOffset, back = steps.lastOffset;
-    int e = steps.stay - steps.major;
-    int g = steps.stay - 3 * steps.major - 1;  // r of the last pixel is 3·major
+    std::uint32_t frontFraction = firstFraction;
+    std::uint32_t backFraction = ~(firstFraction + static_cast<std::uint32_t>(steps.major) * steps.increment);
     // Not unrolled: by four, the fans stepped 5 % faster on a quiet machine and 15 % slower on
     // a loaded one, where the whole run of lines lost more than it gained.
-    for (int pair = 0; pair < (steps.major + 1) / 2; ++pair) {
+    for (int pair = 0; pair < (steps.major + 2) / 2; ++pair) {
         pixels[front] = color;
         pixels[back] = color;
-        step(steps, front, e);
-        step(backwards, back, g);
+        front += step(steps, frontFraction);
+        back -= step(steps, backFraction);
     }
-    // The middle pixel of an odd count; of an even count, one that the back walk has set, so
-    // that no branch guesses the count's parity.
-    pixels[front] = color;
 }
 
 // A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the

@@ -555,6 +555,25 @@ TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
     }
 }
 
+// The stepping keeps the minor coordinate's count as a rounded-up binary fraction, whose excess
+// grows with the line's length and slope: the longest lines of every slope, from each corner of
+// the screen to every pixel of the far edges, carry the most of it.
+TEST_F(LineProperties, LongestLinesOfEverySlopeMatchTheClosedForm) {
+    std::vector<std::pair<Pixel, Pixel>> lines;
+    for (const Pixel& corner : {Pixel{0, 0}, Pixel{0, 479}}) {
+        for (int y = 0; y <= 479; ++y) lines.push_back({corner, {639, y}});
+        for (int x = 0; x <= 639; ++x) lines.push_back({corner, {x, 479 - corner.second}});
+    }
+    Picture expected = testing_support::blankPicture();
+    for (const auto& [a, b] : lines) {
+        clear();
+        drawPixels(a, b);
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
+        ASSERT_TRUE(shows(expected, "longest")) << lineName(a.first, a.second, b.first, b.second);
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, 0);
+    }
+}
+
 // The patterned walk steps on its own loop: a pattern in one colour and its complement in another
 // together set exactly the solid line's pixels, each in the colour its bit gives in drawing order.
 TEST_F(LineProperties, PatternAndComplementMakeTheClosedFormLine) {
