@@ -169,7 +169,8 @@ void drawLinesReplaying(screen::Screen& target, Lines lines, const Replay& repla
         const RecordedLine& line = lines[i];
         target.currentColor = line.color;
         screen::PixelPoint from, to;
-        if (screen::detail::singlesConvert(line.first, line.second) && target.mode == screen::graphicsMode) {
+        if (screen::detail::convertsInRange(line.first) && screen::detail::convertsInRange(line.second) &&
+            target.mode == screen::graphicsMode) {
             from = screen::detail::convertedInRange(line.first);
             to = screen::detail::convertedInRange(line.second);
         } else {
@@ -433,6 +434,13 @@ bool checkLinePictures() {
         return false;
     std::printf("check: the triangle's lines equal the picture at the pattern prompt outside the prompt\n");
 
+    const auto commonPath = [](const RecordedLine& line) {
+        return screen::detail::convertsInRange(line.first) && screen::detail::convertsInRange(line.second);
+    };
+    if (!std::all_of(run.lines.begin(), run.lines.end(), commonPath)) {
+        std::fprintf(stderr, "a line of the run fails drawLine's range test for its singles\n");
+        return false;
+    }
     if (!std::all_of(run.lines.begin(), run.lines.end(), bothOnScreen)) {
         std::fprintf(stderr, "a line of the run has an end point off the screen: the reference does not clip\n");
         return false;

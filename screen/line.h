@@ -1,6 +1,7 @@
 // Line drawing: end points to pixels, clipping to the screen, and the quarter-pixel stepping rule.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -44,21 +45,18 @@ inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation w
     return {x, toPixelCoordinate(point.singleY, where)};
 }
 
-// Whether every single among the end points converts without "Overflow", in one test for all of
-// them: a single below 2^31 in magnitude rounds into the long integers, and the OR of magnitudes'
-// bit patterns is at least the largest of them (and NaN's lie above every number's). Exactly
-// -2^31, which converts, fails it and takes the per-coordinate path. An integer end point's
-// unused singles are 0 (LinePoint::integers) and pass; any other value there could only send the
-// call down the per-coordinate path, which ignores them.
-inline bool singlesConvert(const LinePoint& first, const LinePoint& second) {
-    const std::uint32_t patterns = __builtin_bit_cast(std::uint32_t, first.singleX) |
-                                   __builtin_bit_cast(std::uint32_t, first.singleY) |
-                                   __builtin_bit_cast(std::uint32_t, second.singleX) |
-                                   __builtin_bit_cast(std::uint32_t, second.singleY);
-    return (patterns & 0x7FFFFFFF) < __builtin_bit_cast(std::uint32_t, 0x1p31F);
+// Whether the end point converts without "Overflow": an integer one always, a single one when
+// both its singles lie below 2^31 in magnitude, which round into the long integers. The bit
+// patterns of magnitudes order as the magnitudes do, and NaN's lie above every number's.
+// Exactly -2^31, which converts, fails it and takes the per-coordinate path. (An OR of all four
+// patterns, in one test, failed for 2 and 1, whose exponents OR to infinity's.)
+inline bool convertsInRange(const LinePoint& point) {
+    if (!point.isSingle) return true;
+    const auto magnitude = [](numeric::Single value) { return __builtin_bit_cast(std::uint32_t, value) & 0x7FFFFFFF; };
+    return std::max(magnitude(point.singleX), magnitude(point.singleY)) < __builtin_bit_cast(std::uint32_t, 0x1p31F);
 }
 
-// toPixelPoint once singlesConvert has said yes.
+// toPixelPoint once convertsInRange has said yes.
 inline PixelPoint convertedInRange(const LinePoint& point) {
     if (!point.isSingle) return {point.x, point.y};
     return {static_cast<std::int16_t>(std::lrint(point.singleX)), static_cast<std::int16_t>(std::lrint(point.singleY))};
@@ -105,7 +103,7 @@ inline void drawLine(Screen& screen, const LinePoint& first, const LinePoint& se
                      int lineStyle = solidLineStyle, int shape = straightLine,
                      runtime::SourceLocation where = runtime::SourceLocation::current()) {
     // The figures' every line: no check on the way can fail, so their order does not show.
-    if (detail::singlesConvert(first, second) && screen.mode == graphicsMode) [[likely]] {
+    if (detail::convertsInRange(first) && detail::convertsInRange(second) && screen.mode == graphicsMode) [[likely]] {
         detail::drawBetweenPixels(screen, detail::convertedInRange(first), detail::convertedInRange(second), color,
                                   lineStyle, shape, where);
         return;
