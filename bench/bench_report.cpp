@@ -101,6 +101,8 @@ const Row rows[] = {
     {"TriangleStageInWindow", "triangle stage in the window (SDL platform under Xvfb)", "ms", 1},
     {"TriangleStageHeadless", "triangle stage headless, after a 100 ms sleep as in the window", "ms", 1},
     {"WindowCostPerPoll", "  what the window adds per poll of the stage: the difference / 4,008", "ns", 1e6},
+    {"PresentInWindow", "a present in the window at full speed: upload, draw (its pump in)", "us", 1e3},
+    {"RecordingFrame", "  --record's frame of it: the whole triangle over the blank picture", "us", 1e3},
     {"idle-cpu-percent", "idle: kestrel4 in the window at a prompt, CPU over 5 s", "%core", 1},
     {"kestrel4-peak-rss", "peak resident size: kestrel4 in the window at its final prompt", "MiB", 1},
     {"minimal-peak-rss", "  the minimal SDL program after its one present", "MiB", 1},
@@ -110,6 +112,10 @@ const Row rows[] = {
     {"kestrel4-start-up", "start-up: launch to the first prompt shown in the window", "ms", 1},
     {"minimal-start-up", "  the minimal SDL program: launch to one textured frame shown", "ms", 1},
     {"window-look", "one look at the window (XGetImage and comparison): the resolution", "ms", 1},
+    {"paced-run-plain-time", "kestrel4 --pace 10000 in the window: first key to the final picture", "ms", 1},
+    {"paced-run-recorded-time", "  the same with --record", "ms", 1},
+    {"paced-run-plain-cpu", "  its CPU time meanwhile", "ms", 1},
+    {"paced-run-recorded-cpu", "  its CPU time with --record", "ms", 1},
 };
 
 struct Goal {
@@ -135,6 +141,8 @@ const Goal goals[] = {
     {"memory-vs-minimal", "kestrel4-peak-rss", "minimal-peak-rss", 1.2, 0},
     {"latency-vs-minimal", "kestrel4-key-to-triangle", "minimal-key-to-frame", 1.5, 0},
     {"start-up-vs-minimal", "kestrel4-start-up", "minimal-start-up", 1.1, 0},
+    {"recorded-vs-plain-paced-run", "paced-run-recorded-time", "paced-run-plain-time", 1.02, 0},
+    {"recording-frame-vs-present", "RecordingFrame", "PresentInWindow", 0, 0},  // no goal: the cost's basis
 };
 
 void printRow(const Row& row) {

@@ -2,14 +2,16 @@
 // server that DISPLAY names (scripts/bench starts Xvfb). The time from launch to the first
 // picture in the window; the CPU that kestrel4 uses while it waits at a prompt; the peak resident
 // size of both; and the time from a key press (through XTEST) to the finished picture on the
-// screen (read back with XGetImage). Each round launches both programs, in an order that
-// alternates, and prints one "sample NAME ROUND VALUE UNIT" line per result.
+// screen (read back with XGetImage); and a paced run with --record beside the same run without.
+// Each round launches both programs (or both runs), in an order that alternates, and prints one
+// "sample NAME ROUND VALUE UNIT" line per result.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -34,6 +36,7 @@ using window_testing::XWindowId;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr const char* kestrelTitle = "KESTREL4";
+constexpr const char* recordingTitle = "KESTREL4 \u25CF REC";
 constexpr const char* minimalTitle = "minimal SDL window";
 constexpr Seconds windowTimeout{15};
 constexpr Seconds pictureTimeout{5};
@@ -48,7 +51,7 @@ struct Desktop {
 };
 
 struct Programs {
-    std::string kestrel, minimal, frameFile, promptFile;
+    std::string kestrel, minimal, frameFile, promptFile, recordingFile;
 };
 
 double millisecondsSince(Clock::time_point start) { return Milliseconds(Clock::now() - start).count(); }
@@ -282,6 +285,53 @@ void measureLatency(Desktop& desktop, const Programs& programs, int repetitions)
     });
 }
 
+// The paced lines' rate of the recording's figure: a run of 1.8 s, long beside a look's
+// millisecond, short enough for a round of two runs to take seconds.
+constexpr int recordingPace = 10'000;
+
+// What a paced run with --record costs beside the same run without: the time from the key at the
+// first prompt to the final picture in the window, a key given at the pattern prompt as soon as it
+// shows, and the CPU the process used meanwhile. The pace sets the time, so it grows only when the
+// recording makes the lines fall behind their schedule. Both runs in each round, in an order that
+// alternates; SIGTERM at the final prompt ends the recording, which must be a whole GIF.
+void measurePacedRecording(Desktop& desktop, const Programs& programs, int repetitions) {
+    const std::vector<std::string> paced{"--scale", "1", "--pace", std::to_string(recordingPace)};
+    std::vector<std::string> recorded = paced;
+    recorded.insert(recorded.end(), {"--record", programs.recordingFile});
+    const auto run = [&](const std::vector<std::string>& arguments, const char* title, const char* name, int round) {
+        Launched kestrel(desktop, programs.kestrel, arguments, title);
+        kestrel.waitToShow(pictureAt(bench::firstPrompt), "the first prompt");
+        std::this_thread::sleep_for(settle);
+        const double cpuBefore = cpuNanoseconds(kestrel.pid());
+        const Clock::time_point start = Clock::now();
+        kestrel.press();
+        kestrel.waitToShow(pictureAt(bench::patternPrompt), "the pattern prompt");
+        kestrel.press();
+        kestrel.waitToShow(pictureAt(bench::finalPrompt), "the final prompt");
+        const double elapsed = millisecondsSince(start);
+        const double cpu = (cpuNanoseconds(kestrel.pid()) - cpuBefore) / 1e6;
+        sample((std::string(name) + "-time").c_str(), round, elapsed, "ms");
+        sample((std::string(name) + "-cpu").c_str(), round, cpu, "ms");
+    };
+    eachRound("paced run", repetitions, [&](int round) {
+        const auto withRecording = [&] { run(recorded, recordingTitle, "paced-run-recorded", round); };
+        const auto without = [&] { run(paced, kestrelTitle, "paced-run-plain", round); };
+        if (round % 2 == 0) {
+            withRecording();
+            without();
+        } else {
+            without();
+            withRecording();
+        }
+    });
+    std::ifstream file(programs.recordingFile, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const bool whole = bytes.rfind("GIF89a", 0) == 0 && bytes.back() == ';';
+    std::printf("check: the paced run's recording is %zu bytes, %s\n", bytes.size(),
+                whole ? "from GIF89a to its trailer" : "NOT a whole GIF");
+    if (!whole) std::exit(1);
+}
+
 void writeFrame(const std::string& path, const Picture& picture) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
@@ -303,8 +353,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     desktop.keyboard.setNumLock(false);
-    // The minimal program's frame goes into the working directory (scripts/bench: its results).
-    const Programs programs{KESTREL4_PROGRAM, MINIMAL_PROGRAM, "minimal-frame.indices", "minimal-prompt.indices"};
+    // The minimal program's frame and the recording go into the working directory (scripts/bench: its
+    // results).
+    const Programs programs{KESTREL4_PROGRAM, MINIMAL_PROGRAM, "minimal-frame.indices", "minimal-prompt.indices",
+                            "paced-run.gif"};
     writeFrame(programs.frameFile, pictureAt(bench::patternPrompt));
     writeFrame(programs.promptFile, pictureAt(bench::firstPrompt));
 
@@ -312,5 +364,8 @@ int main(int argc, char** argv) {
     measureIdle(desktop, programs);
     measureMemory(desktop, programs, 3);
     measureLatency(desktop, programs, repetitions);
+    // Two runs of seconds each a round: a third of the rounds, as their ratio varies by a few tenths
+    // of a per cent.
+    measurePacedRecording(desktop, programs, std::max(3, repetitions / 3));
     return 0;
 }
