@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "screen/font.h"
 #include "screen/screen.h"
+#include "screen/shown_text.h"
 #include "screen/strings.h"
 #include "screen/text.h"
 #include "tests/case_name.h"
@@ -577,6 +578,21 @@ TEST_F(TextTest, RedirectedOutputReleasesATemporary) {
     screen::printText(*screen, temporary, TextEnding::none);
     EXPECT_EQ(screen::aliveTemporaries(), 0);
     EXPECT_EQ(headless::scriptedRun().output, "k");
+}
+
+// The page's text alternative: the words on the screen, not a figure's cells that look like glyphs.
+TEST(ShownText, ReadsThePromptsWordsBackFromThePixels) {
+    ExpectedPicture picture(0);
+    const auto print = [&picture](int row, int column, std::string_view text, std::uint8_t color) {
+        for (const char character : text) picture.glyph({row, column++}, static_cast<std::uint8_t>(character), color);
+    };
+    print(12, 30, "First, just a triangle", 6);
+    print(13, 30, "Hit any key to start", 6);
+    print(12, 10, "/", 3);       // a lone cell that looks like a glyph
+    print(13, 60, "ab  cd", 5);  // two spaces part words, and "cd" alone has two letters
+    print(13, 51, "xy", 7);
+    picture.at(50 * 8 + 3, 12 * 16 + 2) = 2;  // the cell of "x" in a second colour: no glyph
+    EXPECT_EQ(screen::shownText(picture.pixels), "First, just a triangle\nHit any key to start ab cd");
 }
 
 }  // namespace
