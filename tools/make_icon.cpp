@@ -20,9 +20,11 @@
 
 namespace {
 
-// The icon's square ends at the stage's bottom row, 460, so it fits the screen up to 461 pixels.
+// The icon's square ends at the stage's bottom row, 460, so it fits the screen up to 461 pixels;
+// an even size up to twice that is the half-size icon with every pixel doubled (the page's 512).
 constexpr int smallestSize = 16;
-constexpr int largestSize = 461;
+constexpr int largestDrawnSize = 461;
+constexpr int largestSize = 2 * largestDrawnSize;
 
 std::int16_t int16(int value) { return static_cast<std::int16_t>(value); }
 
@@ -50,6 +52,16 @@ std::vector<std::uint8_t> drawIcon(int size) {
         icon.insert(icon.end(), rowStart, rowStart + size);
     }
     return icon;
+}
+
+// Each pixel of the `size`×`size` icon as two by two.
+std::vector<std::uint8_t> doubled(const std::vector<std::uint8_t>& icon, int size) {
+    std::vector<std::uint8_t> larger;
+    larger.reserve(4 * icon.size());
+    for (int row = 0; row < 2 * size; ++row)
+        for (int column = 0; column < 2 * size; ++column)
+            larger.push_back(icon[static_cast<std::size_t>((row / 2) * size + column / 2)]);
+    return larger;
 }
 
 // The definition that platform/sdl/window_icon.h declares. Its array's size is the drawn one, so a
@@ -86,14 +98,16 @@ int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[1]) : 0;
     const std::string path = argc == 3 ? argv[2] : "";
     const bool png = path.ends_with(".png");
-    if (size < smallestSize || size > largestSize || (!png && !path.ends_with(".cpp"))) {
-        std::fprintf(stderr, "usage: make_icon SIZE FILE.png|FILE.cpp  (SIZE from %d to %d)\n", smallestSize,
-                     largestSize);
+    const bool drawnDoubled = size > largestDrawnSize;
+    if (size < smallestSize || size > largestSize || (drawnDoubled && size % 2 != 0) ||
+        (!png && !path.ends_with(".cpp"))) {
+        std::fprintf(stderr, "usage: make_icon SIZE FILE.png|FILE.cpp  (SIZE from %d to %d, even above %d)\n",
+                     smallestSize, largestSize, largestDrawnSize);
         return 2;
     }
     std::vector<std::uint8_t> icon;
     try {
-        icon = drawIcon(size);
+        icon = drawnDoubled ? doubled(drawIcon(size / 2), size / 2) : drawIcon(size);
     } catch (const runtime::RunEnded&) {
         std::fprintf(stderr, "make_icon: the triangle stage ended the run\n");
         return 1;
