@@ -57,7 +57,7 @@ kestrel_install_web() {
 }
 
 # Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
-# the rest with emscripten into build-web-cmake/, then the page's five files, its licence and
+# the rest with emscripten into build-web-cmake/, then the page's files, its licence and
 # its source release into build-web/.
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
@@ -75,7 +75,8 @@ kestrel_build_web() {
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
   mkdir -p "$site"
-  cp "$cross"/platform/web/{index.html,favicon.png,kestrel4-page.js} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
+  cp "$cross"/platform/web/{index.html,kestrel4-page.js,manifest.webmanifest,service-worker.js} \
+    "$cross"/platform/web/{favicon.png,icon-192.png,icon-512.png} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
   # The page is a binary too: its licence and its source go with it, and its footer links to both.
   cp "$kestrel_root/COPYING" "$site/COPYING.txt"
   "$kestrel_root/scripts/package" --source "$site" >/dev/null ||

@@ -10,6 +10,7 @@
 #include "platform/desktop/options.h"
 #include "platform/web/page_text.h"
 #include "platform/web/web_platform.h"
+#include "screen/shown_text.h"
 #include "startup/startup.h"
 
 namespace {
@@ -35,7 +36,7 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCu
         }
         linesPerSecond = command.options.linesPerSecond;
     }
-    webplatform::configure(linesPerSecond);
+    webplatform::configure(linesPerSecond, screen::shownText);
     return runtime::runProgram();
 }
 

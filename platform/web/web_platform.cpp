@@ -28,6 +28,8 @@ EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
 EM_JS(bool, webKeyForProgram, (), { return kestrelPage.keyForProgram(); });
 EM_JS(void, webToggleFullscreen, (), { kestrelPage.toggleFullscreen(); });
 EM_JS(void, webSaveScreenshot, (), { kestrelPage.saveScreenshot(); });
+EM_JS(void, webShowWords, (const char* text, std::size_t count),
+      { kestrelPage.showWords(HEAPU8.subarray(text, text + count)); });
 
 namespace webplatform {
 namespace {
@@ -93,6 +95,7 @@ void toCanvasPixels(const std::uint8_t* picture, std::uint8_t* canvas) {
 
 struct PageState {
     std::optional<int> linesPerSecond;
+    WordsOfPicture wordsOf = nullptr;
     std::deque<platform::KeyEvent> keys;  // translated, waiting for the program's polls
     std::vector<std::uint8_t> canvasPixels = std::vector<std::uint8_t>(4 * pictureBytes);  // R, G, B, A
     const std::uint8_t* picture = nullptr;  // the program's pixels, known from its first poll
@@ -126,9 +129,14 @@ void noteDrawing(PageState& state, const std::uint8_t* pixels) {
     state.pictureUnshown = true;
 }
 
-// Shows the picture and sleeps until a key for the program arrives: no timer, no frame callback.
+// Shows the picture and its words, and sleeps until a key for the program arrives: no timer, no
+// frame callback.
 void waitForKey(PageState& state) {
     present(state);
+    if (state.picture != nullptr && state.wordsOf != nullptr) {
+        const std::string words = state.wordsOf({state.picture, pictureBytes});
+        webShowWords(words.data(), words.size());
+    }
     while (state.keys.empty()) webSleepUntilKey();
     state.lastTurn = now();
 }
@@ -165,9 +173,10 @@ void sleepUntilLineDue(PageState& state, int linesPerSecond) {
 
 }  // namespace
 
-void configure(std::optional<int> linesPerSecond) {
+void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf) {
     page = PageState{};
     page.linesPerSecond = linesPerSecond;
+    page.wordsOf = wordsOf;
     page.lastTurn = now();
 }
 

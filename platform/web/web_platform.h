@@ -2,16 +2,23 @@
 // then the core calls the functions of platform/platform.h.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/web/browser_keys.h"
 
 namespace webplatform {
 
-// Before each run: the lines per second to draw (nothing: at full speed); drops what the last run
-// left behind.
-void configure(std::optional<int> linesPerSecond);
+// The words that a picture shows: the page's entry reads them through the glyphs, for the
+// canvas's text alternative at each wait.
+using WordsOfPicture = std::string (*)(std::span<const std::uint8_t> pixels);
+
+// Before each run: the lines per second to draw (nothing: at full speed) and the reader of the
+// words; drops what the last run left behind.
+void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf);
 
 // A keydown of the page: a key for the program waits for its polls, the page's own keys act at
 // once. Whether the page took the key (the browser then does nothing more with it).

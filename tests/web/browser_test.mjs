@@ -83,7 +83,7 @@ test('the canvas equals the headless picture at each of the three waits, and the
     assert.equal(await differences(page, `page-wait-${wait}`, reference(wait)), null);
     await page.keyboard.press('a');
   }
-  assert.equal(await waitForEnd(page), 'ended, exit code 0');
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
   assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
   await context.close();
 });
@@ -95,7 +95,7 @@ test('two keys at the first prompt end the run during the triangle; the button r
     for (const code of ['KeyA', 'KeyB'])
       document.dispatchEvent(new KeyboardEvent('keydown', { code, key: code.at(-1).toLowerCase(), bubbles: true }));
   });
-  assert.equal(await waitForEnd(page), 'ended, exit code 0');
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
   assert.equal((await pageRecord(page)).waits, 1, 'the run never reached the pattern prompt');
   await page.click('#run-again');
   await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
@@ -109,7 +109,7 @@ test('keys that pollKey discards, and the page\'s own keys, do not end a wait', 
     'Shift', 'Control', 'Alt+Enter', 'PrintScreen'];
   for (const key of discarded) await page.keyboard.press(key);
   await page.waitForTimeout(200);
-  assert.equal(await page.textContent('#status'), 'running');
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
   assert.equal(await differences(page, 'page-discarded-keys', reference(1)), null, 'still the first prompt');
   await page.keyboard.press('a');
   await waitForWaits(page, 2);
@@ -127,7 +127,7 @@ test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button t
   assert.equal(await differences(page, 'page-screenshot', reference(2), bytes), null);
   const [second] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
   assert.equal(second.suggestedFilename(), 'kestrel4-0002.png');
-  assert.equal(await page.textContent('#status'), 'running', 'the keys never reached the program');
+  assert.equal(await page.textContent('#status'), 'waiting for a key', 'the keys never reached the program');
   await context.close();
 });
 
@@ -153,7 +153,7 @@ test('a wrong pace is refused in the address\'s words, whatever its length or by
     await until(page, (runs) => kestrelPage.record.runs === runs, index + 1);
     const status = await waitForEnd(page);
     const brief = (text) => (text.length > 200 ? `${text.slice(0, 200)}...` : text);
-    assert.equal(brief(status), `${needs}${shown}\nended, exit code 2`, brief(pace));
+    assert.equal(brief(status), `${needs}${shown}\nended with exit code 2`, brief(pace));
   }
   assert.deepEqual(errors, []);
   await context.close();
@@ -184,7 +184,7 @@ test('?pace draws the lines as paced, and a key while they are drawn ends the ru
   assert.equal((await pageRecord(page)).waits, 1, 'still drawing the triangle');
   assert.notEqual(await differences(page, null, reference(1)), null, 'part of the triangle is on the canvas');
   await page.keyboard.press('b');
-  assert.equal(await waitForEnd(page), 'ended, exit code 0');
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
   assert.equal((await pageRecord(page)).waits, 1);
   await context.close();
 });

@@ -51,9 +51,10 @@ export async function watchedPage(context) {
   return { page, errors };
 }
 
-// A new page at the site (with `query`, e.g. '?pace=100'), once the run has begun its first wait.
-export async function openAtFirstWait(session, query = '') {
-  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
+// A new page at the site (with `query`, e.g. '?pace=100'), once the run has begun its first wait;
+// `device`: the context's viewport and the like.
+export async function openAtFirstWait(session, query = '', device = { viewport: { width: 1400, height: 1100 } }) {
+  const context = await session.browser.newContext({ ...device, acceptDownloads: true });
   const { page, errors } = await watchedPage(context);
   await page.goto(session.base + query);
   await waitForWaits(page, 1);
@@ -79,7 +80,7 @@ export async function waitForWaits(page, n, timeout = 10000) {
 }
 
 export async function waitForEnd(page, timeout = 10000) {
-  await until(page, () => /ended, exit code/.test(document.getElementById('status').textContent), null, timeout);
+  await until(page, () => /ended with exit code/.test(document.getElementById('status').textContent), null, timeout);
   return page.textContent('#status');
 }
 

@@ -1,13 +1,20 @@
-// The page around kestrel4: the canvas at its scale, the keys, fullscreen, screenshots, and the
-// console line (#status). kestrel4.js calls the functions of kestrelPage from its waits.
+// The page around kestrel4: the canvas at its scale, the keys and taps, fullscreen, screenshots,
+// the console line (#status) and the hint. kestrel4.js calls the functions of kestrelPage from
+// its waits.
 'use strict';
 
 const kestrelPage = (() => {
-  const canvas = document.getElementById('screen');
+  const canvas = document.getElementById('screen');  // the program's exact picture
   const context = canvas.getContext('2d', { alpha: false });
+  const view = document.getElementById('view');  // the picture at a scale that is no whole one
+  const viewContext = view.getContext('2d', { alpha: false });
+  const wholeStep = document.createElement('canvas');  // sharp-bilinear's nearest-neighbour step
+  const wholeStepContext = wholeStep.getContext('2d', { alpha: false });
   const frame = document.getElementById('frame');
   const status = document.getElementById('status');
+  const hint = document.getElementById('hint');
   const runAgain = document.getElementById('run-again');
+  const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
   // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
   const record = { runs: 0, presents: 0, waits: 0, turns: 0, lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
@@ -15,9 +22,25 @@ const kestrelPage = (() => {
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
   let screenshots = 0;
+  let viewScale = 0;  // 0 while the canvas itself is shown
 
+  // The console's text, then what the run does: drawing, waiting for a key, ended.
   function showStatus(line) {
     status.textContent = (output.replace(/\r/g, '') + line).trim();
+  }
+
+  function showHint() {
+    if (!running) hint.textContent = 'The run has ended: Run again runs it once more.';
+    else if (touch) hint.textContent = 'Tap or press a key: each prompt waits for one, and one while the triangle is drawn ends the run.';
+    else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
+  }
+
+  // The canvas's text alternative: the words on the screen at a prompt.
+  function showWords(bytes) {
+    const words = utf8.decode(bytes).split('\n').join('. ');
+    const label = words ? `KESTREL4's screen: ${words}` : "KESTREL4's screen";
+    canvas.setAttribute('aria-label', label);
+    view.setAttribute('aria-label', label);
   }
 
   // The picture's size comes with it: the program's surface is the one source.
@@ -29,6 +52,7 @@ const kestrelPage = (() => {
     }
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    drawView();
     record.presents += 1;
     record.lastPresentTime = performance.now();
   }
@@ -37,7 +61,8 @@ const kestrelPage = (() => {
   function sleepUntilKey() {
     record.waits += 1;
     if (record.waits === 1) record.firstWaitTime = performance.now();
-    return new Promise((resolve) => { wake = resolve; });
+    showStatus('waiting for a key');
+    return new Promise((resolve) => { wake = resolve; }).then(() => showStatus('drawing'));
   }
 
   // A message to itself gives the browser its turn without a timer's 4 ms floor.
@@ -82,14 +107,50 @@ const kestrelPage = (() => {
     }, 'image/png');
   }
 
-  // The largest whole scale in device pixels; below 2 the picture fits the area instead.
+  // The window's rule in device pixels: the largest whole scale when it fills 90 % of the fit,
+  // else the fit. A whole scale shows the canvas itself, sharp. Any other shows #view: a
+  // fractional scale sharp-bilinear (nearest-neighbour to the next whole multiple, then one smooth
+  // step to the exact size), one under 1 a smooth scale down, which drops no column of a glyph.
+  const wholeScaleFill = 0.9;
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const area = { width: frame.clientWidth * ratio, height: frame.clientHeight * ratio };
-    const fit = Math.min(area.width / canvas.width, area.height / canvas.height);
-    const scale = fit >= 2 ? Math.floor(fit) : fit;
-    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
-    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+    const fit = Math.min((frame.clientWidth * ratio) / canvas.width, (frame.clientHeight * ratio) / canvas.height);
+    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= wholeScaleFill * fit ? Math.floor(fit) : fit;
+    const whole = Number.isInteger(scale);
+    const shown = whole ? canvas : view;
+    const deviceWidth = Math.max(1, Math.round(canvas.width * scale));
+    const deviceHeight = Math.max(1, Math.round(canvas.height * scale));
+    canvas.hidden = !whole;
+    view.hidden = whole;
+    // Centred on whole device pixels: a picture half a pixel off is blurred at any scale.
+    shown.style.width = `${deviceWidth / ratio}px`;
+    shown.style.height = `${deviceHeight / ratio}px`;
+    shown.style.marginLeft = `${Math.floor((frame.clientWidth * ratio - deviceWidth) / 2) / ratio}px`;
+    shown.style.marginTop = `${Math.floor((frame.clientHeight * ratio - deviceHeight) / 2) / ratio}px`;
+    viewScale = whole ? 0 : scale;
+    if (!whole && (view.width !== deviceWidth || view.height !== deviceHeight)) {
+      view.width = deviceWidth;
+      view.height = deviceHeight;
+    }
+    drawView();
+  }
+
+  function drawView() {
+    if (viewScale === 0) return;
+    let source = canvas;
+    if (viewScale > 1) {
+      const multiple = Math.ceil(viewScale);
+      if (wholeStep.width !== canvas.width * multiple || wholeStep.height !== canvas.height * multiple) {
+        wholeStep.width = canvas.width * multiple;
+        wholeStep.height = canvas.height * multiple;
+      }
+      wholeStepContext.imageSmoothingEnabled = false;
+      wholeStepContext.drawImage(canvas, 0, 0, wholeStep.width, wholeStep.height);
+      source = wholeStep;
+    }
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = viewScale > 1 ? 'low' : 'high';
+    viewContext.drawImage(source, 0, 0, view.width, view.height);
   }
 
   // A key for the program, after it is queued: it wakes a wait. Outside a run the browser keeps it.
@@ -132,6 +193,15 @@ const kestrelPage = (() => {
     if (keyDown(event.code, modifiers, event.repeat, character)) event.preventDefault();
   }
 
+  // A tap (touch or pen) on the picture or its surround is the space bar's pair, (32, 0x39), by
+  // the keyboard's own path. A mouse click is not: on a desktop it focuses or selects, and the
+  // window answers no click either; the keyboard is there.
+  const noModifiers = { shift: false, ctrl: false, alt: false, capsLock: false, numLock: false };
+  function onPointerDown(event) {
+    if (event.pointerType === 'mouse' || !event.isPrimary || !Module.calledRun) return;
+    if (keyDown('Space', noModifiers, false, 32)) event.preventDefault();
+  }
+
   // The address's pace as UTF-8 bytes, NULs and all, cut at a length that no pace needs: the
   // program copies it onto its stack, and a wrong one comes back whole in the refusal line.
   const longestPace = 32;  // characters
@@ -147,26 +217,32 @@ const kestrelPage = (() => {
     output = '';
     record.runs += 1;
     record.waits = 0;
-    showStatus('running');
+    showStatus('drawing');
+    showHint();
     const pace = paceOfAddress();
     const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number'],
       [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0], { async: true });
     running = false;
     wake = null;
-    showStatus(`ended, exit code ${exitCode}`);
+    showStatus(`ended with exit code ${exitCode}`);
+    showHint();
     runAgain.disabled = false;
   }
 
   document.addEventListener('keydown', onKeyDown);
+  frame.addEventListener('pointerdown', onPointerDown);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
   runAgain.addEventListener('click', () => run());
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('screenshot').addEventListener('click', saveScreenshot);
   fitCanvas();
+  showHint();
+  // Offline after one visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
-    saveScreenshot, run };
+    saveScreenshot, showWords, run };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };

@@ -1,0 +1,144 @@
+// The page on every screen in Debian's Chromium: a whole run by taps on a phone, the bar within
+// the narrowest phones, the prompt's glyph columns at scales under 1, and a run offline after one
+// visit. Run: node --test screens_test.mjs, with build-web/ built.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { resolve } from 'node:path';
+import { projectRoot, startPage, openAtFirstWait, watchedPage, until, pageRecord, waitForWaits, waitForEnd }
+  from './page_driver.mjs';
+import { serveFolder } from '../../platform/web/serve.mjs';
+
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+let session;
+
+before(async () => { session = await startPage(); });
+after(async () => session?.close());
+
+const label = (page) => page.evaluate(() => document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label'));
+
+test('a phone runs the whole program by taps: the picture, its surround, and in fullscreen', async () => {
+  const { page, context, errors } = await openAtFirstWait(session, '', phone);
+  assert.match(await page.textContent('#hint'), /^Tap or press a key/);
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
+  assert.equal(await label(page), "KESTREL4's screen: First, just a triangle. Hit any key to start");
+  await page.tap('#frame canvas:not([hidden])');
+  await waitForWaits(page, 2);
+  assert.equal(await label(page), "KESTREL4's screen: Now a pattern. Hit any key to start");
+  const box = await page.locator('#frame').boundingBox();
+  await page.touchscreen.tap(box.x + 5, box.y + 5);  // the black above the picture
+  await waitForWaits(page, 3);
+  assert.equal(await label(page), "KESTREL4's screen: HIT ANY KEY TO END");
+  await page.tap('#fullscreen');
+  await until(page, () => document.fullscreenElement?.id === 'frame');
+  await page.touchscreen.tap(5, 5);
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  assert.match(await page.textContent('#hint'), /Run again/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a tap while the triangle is drawn ends the run; a mouse click answers no prompt', async () => {
+  const paced = await openAtFirstWait(session, '?pace=4000', phone);
+  await paced.page.tap('#frame');
+  await until(paced.page, () => document.getElementById('status').textContent === 'drawing');
+  await paced.page.tap('#frame');
+  assert.equal(await waitForEnd(paced.page), 'ended with exit code 0');
+  assert.equal((await pageRecord(paced.page)).waits, 1);
+  await paced.context.close();
+  const desktop = await openAtFirstWait(session);
+  await desktop.page.click('#frame canvas:not([hidden])');
+  await desktop.page.waitForTimeout(200);
+  assert.equal((await pageRecord(desktop.page)).waits, 1);
+  assert.equal(await desktop.page.textContent('#status'), 'waiting for a key');
+  await desktop.context.close();
+});
+
+test('from 320 px up nothing scrolls sideways, every button is inside and at least 24x24', async () => {
+  for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }]) {
+    const { page, context } = await openAtFirstWait(session, '', { ...phone, viewport });
+    const layout = await page.evaluate(() => {
+      const rect = (element) => element.getBoundingClientRect().toJSON();
+      return {
+        scrollWidth: document.documentElement.scrollWidth,
+        width: window.innerWidth,
+        height: window.innerHeight,
+        buttons: [...document.querySelectorAll('button')].map((button) => ({ id: button.id, ...rect(button) })),
+        hint: rect(document.getElementById('hint')),
+        picture: rect(document.querySelector('#frame canvas:not([hidden])')),
+        frame: rect(document.getElementById('frame')),
+      };
+    });
+    const name = `${viewport.width}x${viewport.height}`;
+    assert.ok(layout.scrollWidth <= layout.width, `${name}: ${layout.scrollWidth} px wide`);
+    for (const button of layout.buttons) {
+      assert.ok(button.left >= 0 && button.right <= layout.width && button.top >= 0 && button.bottom <= layout.height,
+        `${name}: ${button.id} at ${JSON.stringify(button)}`);
+      assert.ok(button.width >= 24 && button.height >= 24, `${name}: ${button.id} ${button.width}x${button.height}`);
+    }
+    assert.ok(layout.hint.width >= 140, `${name}: the hint is ${layout.hint.width} px wide`);
+    const filled = Math.max(layout.picture.width / layout.frame.width, layout.picture.height / layout.frame.height);
+    assert.ok(filled > 0.99, `${name}: the picture fills ${filled} of its area`);
+    await context.close();
+  }
+});
+
+// The inked pixels of the prompt's glyphs that leave no ink where the shown picture holds them:
+// a column or row that the scale drops shows here.
+async function lostGlyphPixels(page) {
+  const shown = page.locator('#frame canvas:not([hidden])');
+  const image = (await shown.screenshot()).toString('base64');
+  return page.evaluate(async (base64) => {
+    const source = document.getElementById('screen');
+    const picture = source.getContext('2d').getImageData(0, 0, source.width, source.height);
+    const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    const seen = canvas.getContext('2d').getImageData(0, 0, bitmap.width, bitmap.height);
+    const scale = seen.width / picture.width;
+    const brightness = (image, x, y) => Math.max(...image.data.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3));
+    const lost = [];
+    for (let y = 11 * 16; y < 13 * 16; y += 1) {  // the prompt's two text rows
+      for (let x = 0; x < picture.width; x += 1) {
+        if (brightness(picture, x, y) === 0) continue;
+        let kept = false;
+        for (let sy = Math.floor(y * scale); sy < Math.min(seen.height, Math.ceil((y + 1) * scale)) && !kept; sy += 1)
+          for (let sx = Math.floor(x * scale); sx < Math.min(seen.width, Math.ceil((x + 1) * scale)) && !kept; sx += 1)
+            kept = brightness(seen, sx, sy) > 8;  // a trace, where a dropped one leaves black
+        if (!kept) lost.push(`(${x}, ${y})`);
+      }
+    }
+    return { scale, lost };
+  }, image);
+}
+
+test('under one device pixel per picture pixel the prompt keeps every glyph column', async () => {
+  for (const viewport of [{ width: 600, height: 560 }, { width: 390, height: 844 }]) {
+    const { page, context } = await openAtFirstWait(session, '', { viewport, deviceScaleFactor: 1 });
+    const { scale, lost } = await lostGlyphPixels(page);
+    assert.ok(scale < 1, `scale ${scale}`);
+    assert.equal(lost.length, 0, `${viewport.width}x${viewport.height} at ${scale}: ${lost.slice(0, 8).join(' ')}`);
+    await context.close();
+  }
+});
+
+test('after one visit the page loads and runs with the server gone', async () => {
+  const server = await serveFolder(resolve(projectRoot, 'build-web'));
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  const { page, errors } = await watchedPage(context);
+  await page.goto(base);
+  await until(page, () => navigator.serviceWorker.controller !== null);
+  const names = await page.evaluate(() => caches.keys());
+  assert.equal(names.length, 1);
+  assert.match(names[0], /^kestrel4-[0-9a-f]{16}$/);
+  server.close();
+  server.closeAllConnections();
+  await page.goto(`${base}?pace=100000`);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await waitForWaits(page, wait);
+    await page.keyboard.press('a');
+  }
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
