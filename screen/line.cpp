@@ -108,7 +108,7 @@ constexpr std::uint32_t firstFraction = 0xC0000000;
 // ⌈2^32 / major⌉ for each major of an on-screen line; 0 for a single pixel, which never steps.
 constexpr std::array<std::uint64_t, width> reciprocals = [] {
     std::array<std::uint64_t, width> table{};
-    for (std::uint64_t major = 1; major < width; ++major) table[major] = ((std::uint64_t{1} << 32) + major - 1) / major;
+    for (std::size_t major = 1; major < width; ++major) table[major] = ((std::uint64_t{1} << 32) + major - 1) / major;
     return table;
 }();
 
