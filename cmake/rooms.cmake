@@ -26,7 +26,7 @@ kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
 # The window's icon is a source file that make_icon writes into the build tree: it includes only
 # platform/sdl/window_icon.h and is compiled through this room's include root, as its other files.
 kestrel_room(platform/sdl platform/desktop platform/recording platform/keyboard platform/code_page_437.h ${kestrel_contract})
-kestrel_room(platform/web platform/desktop platform/keyboard platform/code_page_437.h ${kestrel_contract})
+kestrel_room(platform/web platform/desktop platform/recording platform/keyboard platform/code_page_437.h ${kestrel_contract})
 
 kestrel_room(tools platform/code_page_437.h)
 # The icons' generator draws with the triangle stage on the headless platform.

@@ -23,8 +23,9 @@ extern "C" {
 
 // One whole run. `pace` holds `paceBytes` bytes of the address's pace value (UTF-8, any byte
 // kept, none: draw at full speed); `paceCut`: the page kept only the start of a longer value.
-// A wrong value is refused with one line in the address's words.
-EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCut) {
+// A wrong value is refused with one line in the address's words. `record`: 1 to record the run
+// from its first present; a recording still running at the end is handed to the page.
+EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCut, int record) {
     std::optional<int> linesPerSecond;
     const std::string_view value(pace, static_cast<std::size_t>(paceBytes));
     if (!value.empty()) {
@@ -36,9 +37,14 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCu
         }
         linesPerSecond = command.options.linesPerSecond;
     }
-    webplatform::configure(linesPerSecond, screen::shownText);
-    return runtime::runProgram();
+    webplatform::configure(linesPerSecond, screen::shownText, record != 0);
+    const int exitCode = runtime::runProgram();
+    webplatform::finishRecording();
+    return exitCode;
 }
+
+// The page's Record button: 1 starts recording, 0 ends the recording and offers its file.
+EMSCRIPTEN_KEEPALIVE void kestrel_record(int on) { webplatform::setRecording(on != 0); }
 
 // A keydown of the page, each modifier and `repeat` 0 or 1; `character`: the layout's character,
 // 0 for none, -1 for a dead key. Returns 1 when the page took the key (the page's own actions

@@ -14,6 +14,7 @@
 
 #include "platform/desktop/presentation.h"
 #include "platform/platform.h"
+#include "platform/web/page_recording.h"
 #include "platform/web/page_text.h"
 
 // The page's side, in kestrel4-page.js: these names are all that the two sides share.
@@ -105,6 +106,7 @@ struct PageState {
     Duration lastTurn{};     // when the browser last had its turn
     Duration lastPresent{};
     desktop::PaceSchedule pace;
+    PageRecording recording;  // records the presents while the page asks for it
 };
 
 // The one page: the contract's calls carry no state, so they find it here and hand it on.
@@ -120,6 +122,7 @@ void present(PageState& state) {
     if (!state.pictureUnshown || state.picture == nullptr) return;
     toCanvasPixels(state.picture, state.canvasPixels.data());
     webPresent(state.canvasPixels.data(), platform::surfaceWidth, platform::surfaceHeight);
+    state.recording.present(state.picture);
     state.pictureUnshown = false;
     state.lastPresent = now();
 }
@@ -173,12 +176,23 @@ void sleepUntilLineDue(PageState& state, int linesPerSecond) {
 
 }  // namespace
 
-void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf) {
+void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool record) {
     page = PageState{};
     page.linesPerSecond = linesPerSecond;
     page.wordsOf = wordsOf;
     page.lastTurn = now();
+    if (record) page.recording.start(nullptr);
 }
+
+// The canvas holds the program's picture once presented, until the program draws again.
+void setRecording(bool on) {
+    if (on)
+        page.recording.start(page.pictureUnshown ? nullptr : page.picture);
+    else
+        page.recording.finish();
+}
+
+void finishRecording() { page.recording.finish(); }
 
 bool pressKey(const webkeys::KeyPress& press) {
     switch (webkeys::takeKeyPress(press, page.keys)) {

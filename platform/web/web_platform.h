@@ -16,9 +16,15 @@ namespace webplatform {
 // canvas's text alternative at each wait.
 using WordsOfPicture = std::string (*)(std::span<const std::uint8_t> pixels);
 
-// Before each run: the lines per second to draw (nothing: at full speed) and the reader of the
-// words; drops what the last run left behind.
-void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf);
+// Before each run: the lines per second to draw (nothing: at full speed), the reader of the
+// words, and whether to record from the first present; drops what the last run left behind.
+void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool record);
+
+// The page's Record button: starts recording what the canvas shows from now on, or ends the
+// recording and hands the file to the page.
+void setRecording(bool on);
+// At the end of a run: a recording still running ends, the last picture held.
+void finishRecording();
 
 // A keydown of the page: a key for the program waits for its polls, the page's own keys act at
 // once. Whether the page took the key (the browser then does nothing more with it).

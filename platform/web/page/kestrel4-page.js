@@ -1,6 +1,6 @@
 // The page around kestrel4: the canvas at its scale, the keys and taps, fullscreen, screenshots,
-// the console line (#status) and the hint. kestrel4.js calls the functions of kestrelPage from
-// its waits.
+// recordings, the console line (#status) and the hint. kestrel4.js calls the functions of
+// kestrelPage from its waits.
 'use strict';
 
 const kestrelPage = (() => {
@@ -14,6 +14,7 @@ const kestrelPage = (() => {
   const status = document.getElementById('status');
   const hint = document.getElementById('hint');
   const runAgain = document.getElementById('run-again');
+  const recordButton = document.getElementById('record');
   const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
   // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
@@ -22,6 +23,8 @@ const kestrelPage = (() => {
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
   let screenshots = 0;
+  let recordings = 0;
+  let recordingChunks = null;  // the GIF's bytes so far while recording, else null
   let viewScale = 0;  // 0 while the canvas itself is shown
 
   // The console's text, then what the run does: drawing, waiting for a key, ended.
@@ -95,16 +98,51 @@ const kestrelPage = (() => {
     else frame.requestFullscreen().catch(() => {});
   }
 
+  // kestrel4-NNNN.EXTENSION, numbered from 1 for each kind of file.
+  function offerDownload(blob, number, extension) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = `kestrel4-${String(number).padStart(4, '0')}.${extension}`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
   // The exact picture that the canvas holds.
   function saveScreenshot() {
     canvas.toBlob((blob) => {
       screenshots += 1;
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = `kestrel4-${String(screenshots).padStart(4, '0')}.png`;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      offerDownload(blob, screenshots, 'png');
     }, 'image/png');
+  }
+
+  // A recording, as the window's: the mark in the tab's title and on the button, never in the file.
+  function showRecording(on) {
+    document.title = on ? 'KESTREL4 \u25CF REC' : 'KESTREL4';
+    recordButton.textContent = on ? '\u25CF Stop recording' : 'Record';
+    recordButton.setAttribute('aria-pressed', String(on));
+  }
+
+  function recordingStarted() {
+    recordingChunks = [];
+    showRecording(true);
+  }
+
+  function recordingBytes(bytes) {
+    recordingChunks?.push(bytes);
+  }
+
+  // The whole GIF: the button pressed again, or the end of the run.
+  function recordingFinished() {
+    const blob = new Blob(recordingChunks ?? [], { type: 'image/gif' });
+    recordingChunks = null;
+    showRecording(false);
+    recordings += 1;
+    offerDownload(blob, recordings, 'gif');
+  }
+
+  // Straight to the export, as a key is (see keyDown); only while a run goes on.
+  function toggleRecording() {
+    if (running) Module._kestrel_record(recordingChunks ? 0 : 1);
   }
 
   // The window's rule in device pixels: the largest whole scale when it fills 90 % of the fit,
@@ -211,18 +249,23 @@ const kestrelPage = (() => {
     return { bytes: new TextEncoder().encode(kept), cut: kept.length < value.length };
   }
 
+  // ?record=1 records each run from its first present.
+  const recordsFromTheStart = new URLSearchParams(window.location.search).get('record') === '1';
+
   async function run() {
     running = true;
     runAgain.disabled = true;
+    recordButton.disabled = false;
     output = '';
     record.runs += 1;
     record.waits = 0;
     showStatus('drawing');
     showHint();
     const pace = paceOfAddress();
-    const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number'],
-      [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0], { async: true });
+    const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number', 'number'],
+      [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0, recordsFromTheStart ? 1 : 0], { async: true });
     running = false;
+    recordButton.disabled = true;
     wake = null;
     showStatus(`ended with exit code ${exitCode}`);
     showHint();
@@ -236,13 +279,14 @@ const kestrelPage = (() => {
   runAgain.addEventListener('click', () => run());
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('screenshot').addEventListener('click', saveScreenshot);
+  recordButton.addEventListener('click', toggleRecording);
   fitCanvas();
   showHint();
   // Offline after one visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
-    saveScreenshot, showWords, run };
+    saveScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };
