@@ -260,7 +260,7 @@ struct PeerLine {
 std::vector<PeerLine> peerLinesOf(Lines lines) {
     std::vector<PeerLine> peer;
     for (const RecordedLine& line : lines) {
-        const std::uint32_t rgb = screen::defaultPalette[line.color];
+        const std::uint32_t rgb = platform::defaultPalette[line.color];
         peer.push_back({line.from.x, line.from.y, line.to.x, line.to.y, static_cast<Uint8>(rgb >> 16),
                         static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb)});
     }
@@ -276,7 +276,7 @@ public:
         surface = SDL_CreateRGBSurfaceWithFormat(0, screen::width, screen::height, 0, format);
         if (surface != nullptr && surface->format->palette != nullptr) {
             std::vector<SDL_Color> colours;
-            for (const std::uint32_t rgb : screen::defaultPalette)
+            for (const std::uint32_t rgb : platform::defaultPalette)
                 colours.push_back(
                     {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255});
             SDL_SetPaletteColors(surface->format->palette, colours.data(), 0, static_cast<int>(colours.size()));

@@ -1,5 +1,6 @@
 // One request per look: the window's image as the server holds it, in its own pixel format.
 #include "bench/window_reader.h"
+#include "platform/platform.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,7 +26,7 @@ unsigned long pixelValue(const XImage& image, std::uint32_t rgb) {
 
 bool imageShows(XImage& image, const Picture& picture) {
     unsigned long palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = pixelValue(image, screen::defaultPalette[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 16; ++i) palette[i] = pixelValue(image, platform::defaultPalette[static_cast<std::size_t>(i)]);
     const unsigned long colourBits = image.red_mask | image.green_mask | image.blue_mask;
     const bool wordsInOrder = image.bits_per_pixel == 32 && image.byte_order == LSBFirst &&
                               std::endian::native == std::endian::little;

@@ -16,9 +16,10 @@ namespace platform {
 // The surface: the one definition of its size and colours, for the core and every platform.
 inline constexpr int surfaceWidth = 640;
 inline constexpr int surfaceHeight = 480;
-// The 16 colours, as 0xRRGGBB: the standard IBM PC palette. Index bits: b3 intensity, b2 red, b1
-// green, b0 blue, on the levels 00, 55, AA, FF; index 6 is brown, not dark yellow.
-inline constexpr std::array<std::uint32_t, 16> palette{
+// The 16 colours, as 0xRRGGBB: the standard IBM PC palette, which the graphics mode sets and never
+// changes. Index bits: b3 intensity, b2 red, b1 green, b0 blue, on the levels 00, 55, AA, FF; index 6
+// is brown, not dark yellow.
+inline constexpr std::array<std::uint32_t, 16> defaultPalette{
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };

@@ -47,9 +47,6 @@ struct Screen {
 // The one screen of the run.
 Screen& runScreen();
 
-// The standard IBM PC 16-colour palette, as 0xRRGGBB.
-inline constexpr const std::array<std::uint32_t, 16>& defaultPalette = platform::palette;
-
 void setGraphicsMode(Screen& screen, int mode, runtime::SourceLocation where = runtime::SourceLocation::current());
 // `option`: absent, 0 or 1 clear everything; 2 clears the text window.
 void clearScreen(Screen& screen, std::optional<int> option = std::nullopt,

@@ -15,6 +15,7 @@
 #include "platform/desktop/printable.h"
 #include "platform/desktop/recording_file.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "startup/startup.h"
 
@@ -24,7 +25,7 @@ constexpr const char* usage = "usage: %s [--picture FILE.png] [--wait-pictures D
 
 bool writePng(const std::string& path, const std::uint8_t* pixels) {
     std::string error;
-    if (pngfile::replacePicture(path, pixels, screen::width, screen::height, screen::defaultPalette, error))
+    if (pngfile::replacePicture(path, pixels, screen::width, screen::height, platform::defaultPalette, error))
         return true;
     std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", desktop::printable(path).c_str(), error.c_str());
     return false;

@@ -62,7 +62,7 @@ class ImageData : public testing::TestWithParam<ImageDataCase> {};
 TEST_P(ImageData, DecodesToTheSameIndices) {
     const ImageDataCase& c = GetParam();
     gif::Bytes bytes;
-    gif::appendHeader(bytes, c.where.width, c.where.height, platform::palette);
+    gif::appendHeader(bytes, c.where.width, c.where.height, platform::defaultPalette);
     gif::appendFrame(bytes, c.where, c.indices.data(), 5, std::nullopt);
     gif::appendTrailer(bytes);
     const DecodedFile decoded = decode(bytes);
@@ -190,7 +190,7 @@ TEST(RecordingFile, HasTheSixteenColoursTheSizeAndLoops) {
     const DecodedFile decoded = decode(record({{boxA, 0}, {boxAB, 100}}));
     EXPECT_EQ(decoded.width, width);
     EXPECT_EQ(decoded.height, height);
-    EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::palette.begin(), platform::palette.end()));
+    EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
     EXPECT_TRUE(decoded.loops);
 }
 

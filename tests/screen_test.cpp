@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "tests/run_support.h"
 
@@ -132,7 +133,7 @@ TEST(DefaultPalette, IsTheStandardSixteenWithBrown) {
     const std::array<std::uint32_t, 16> expected{0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-    EXPECT_EQ(screen::defaultPalette, expected);
+    EXPECT_EQ(platform::defaultPalette, expected);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "numeric/random.h"
 #include "platform/desktop/png_file.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "runtime/run_end.h"
 #include "screen/screen.h"
 #include "screen/strings.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    const bool written = png ? pngfile::replacePicture(path, icon.data(), size, size, screen::defaultPalette, error)
+    const bool written = png ? pngfile::replacePicture(path, icon.data(), size, size, platform::defaultPalette, error)
                              : writeSource(path, iconSource(icon, size), error);
     if (!written) {
         std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(), error.c_str());

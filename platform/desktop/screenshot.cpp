@@ -12,6 +12,7 @@
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/presentation.h"
 #include "platform/desktop/printable.h"
+#include "platform/platform.h"
 
 namespace desktop {
 namespace {
@@ -49,8 +50,8 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
         return failure(file.path(), "every number up to " + std::to_string(lastScreenshotNumber) + " is taken");
     if (!file.isOpen()) return failure(file.path(), std::strerror(file.error()));
     std::string reason;
-    if (!pngfile::writePicture(file.descriptor(), picture, pictureSize.width, pictureSize.height, platform::palette,
-                               reason))
+    if (!pngfile::writePicture(file.descriptor(), picture, pictureSize.width, pictureSize.height,
+                               platform::defaultPalette, reason))
         return failure(file.path(), reason);
     if (!file.keep()) return failure(file.path(), std::strerror(file.error()));
     return {true, file.path(), {}};

@@ -61,7 +61,7 @@ std::optional<std::uint8_t> unusedByChanges(const std::vector<std::uint8_t>& bef
 Recording::Recording() : shown_(pictureSize, 0), pending_(pictureSize, 0) {}
 
 void Recording::start(const std::uint8_t* pixels, std::int64_t timeMs) {
-    gif::appendHeader(bytes_, width, height, platform::palette);
+    gif::appendHeader(bytes_, width, height, platform::defaultPalette);
     pending_.assign(pixels, pixels + pictureSize);
     pendingSinceMs_ = timeMs;
     pendingFileMs_ = 0;

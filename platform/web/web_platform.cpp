@@ -55,7 +55,7 @@ struct ChannelTables {
 constexpr ChannelTables canvasChannels = [] {
     ChannelTables tables;
     for (std::size_t index = 0; index < 16; ++index) {
-        const std::uint32_t rgb = platform::palette[index];
+        const std::uint32_t rgb = platform::defaultPalette[index];
         tables.red[index] = static_cast<std::uint8_t>(rgb >> 16);
         tables.green[index] = static_cast<std::uint8_t>(rgb >> 8);
         tables.blue[index] = static_cast<std::uint8_t>(rgb);
