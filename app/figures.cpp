@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The triangle stage, the pattern stage and the closing sweep.
 #include "app/figures.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The main level: the prompts, the key waits and the two stages, in their order.
 #include "app/program.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel_bench_report: reads the benchmarks' samples ("sample NAME ROUND VALUE UNIT", one per
 // target and round) from the files it is given and prints every figure as the median, minimum,
 // p10 and p90 over its rounds, then each goal's ratio, taken inside each round (the median of the

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // What kestrel_bench checks and times: the checks come first, each false after saying why, and a
 // target is timed only after they pass.
 #pragma once

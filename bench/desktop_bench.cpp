@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel_desktop_bench: kestrel4 and the minimal SDL program as processes with windows on the X
 // server that DISPLAY names (scripts/bench starts Xvfb). The time from launch to the first
 // picture in the window; the CPU that kestrel4 uses while it waits at a prompt; the peak resident

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel_bench: the headless figures, sampled in rounds that visit every target (sampling.h).
 // The checks come first: a target that draws something other than the program's picture gives no
 // figure. With --stage, only the triangle stage, for scripts/bench to alternate with the window's.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The line figures: the 18,191 lines of a whole run drawn through drawLine into Screen; the
 // reference, the same 551,040 pixel writes, computed from the stepping rule's closed form,
 // replayed from an array (nothing stepped or converted), flat, with one loop per line, and

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // minimal_sdl_window: the least an SDL program does to show a 640×480 picture, the peer of
 // kestrel4 in memory and in key-to-picture latency. It opens a window, presents once (black; again
 // when the window is exposed, or a present made before the window was mapped would be lost), and

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The benchmarks' picture checks on the tests' comparison, with printed text cells left out.
 #include "bench/picture_check.h"
 

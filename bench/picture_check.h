@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Whole-picture comparison for the benchmarks' own checks: a benchmark that draws nothing, or
 // draws something else, must not produce a figure.
 #pragma once

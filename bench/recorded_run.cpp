@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The recorded whole run: the program's own headless run, read back from its trace.
 #include "bench/recorded_run.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // One whole headless run of the program, a key at each of its three waits, with the trace on: the
 // lines it drew, in order and as it passed them, and the pictures it showed at its waits.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The run figures: a whole headless run from start-up to the last key (text, generator,
 // recursion, lines, waits), its colour draws alone, and the headless triangle stage.
 #include <chrono>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Timing several targets in one process so that their ratios hold on a shared, noisy machine:
 // every repetition visits every target once, in an order shuffled anew, so that a drift in the
 // machine's load falls on all of them alike, and a ratio is taken between samples of one round.

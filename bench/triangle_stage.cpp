@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The triangle stage as the main level enters it.
 #include "bench/triangle_stage.h"
 

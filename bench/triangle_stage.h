@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The triangle stage on its own, as the main level runs it, against whichever platform the
 // executable links: the same code times it headless and in the window.
 #pragma once

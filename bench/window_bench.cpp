@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel_window_bench: pollKey, the triangle stage and one present at full speed in kestrel4's
 // own window, through the SDL platform in this process, on the X server that DISPLAY names
 // (scripts/bench starts Xvfb), beside the recording's frame of that present. The same stage

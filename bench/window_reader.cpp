@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // One request per look: the window's image as the server holds it, in its own pixel format.
 #include "bench/window_reader.h"
 #include "platform/platform.h"

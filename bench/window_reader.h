@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Reading a 640×480 window back from the X server fast enough to time what it shows: one
 // XGetImage, compared word by word with the picture's expected pixel values.
 #pragma once

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The include check (a unit test): every source file of the rooms includes only its own room and
 # the paths cmake/rooms.cmake lets it include, and an outside library's headers only where the
 # table lets it. It catches what the include roots cannot: those headers are on the system's path

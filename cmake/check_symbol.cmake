@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Fails unless the library LIBRARY defines the symbol SYMBOL, as NM lists it; run as a build step
 # with cmake -P. A failure also removes LIBRARY, so that the next build checks again.
 execute_process(COMMAND ${NM} ${LIBRARY} OUTPUT_VARIABLE symbols ERROR_VARIABLE errors RESULT_VARIABLE status)

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The start-up frame's runtime::runProgram (startup/startup.h) by its mangled name, the one place
 # that the page's exceptions may be caught besides its entry: startup/CMakeLists.txt checks that
 # the frame's library defines this symbol, so a rename fails the build instead of every run's end.

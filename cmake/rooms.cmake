@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The rooms and what each may include: one table for the build's include roots and for the include
 # check that runs as a unit test. A room is a folder, or one file (the contract's headers, the entry
 # points); it may include its own files and the paths listed after it. Lowest first: the root

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Run by CPack on the package's staging tree: Debian wants the manual page compressed and a
 # changelog beside the copyright, both compressed with gzip -9n (no name, no time stamp), and the
 # program stripped of the compiler's notes as well, as dh_strip does.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fuzzes drawLine in every form: integer or single end points (NaN and infinities included), the
 // first one omitted, any colour, style and shape, in either mode. Promise: the picture becomes
 // exactly what the rules draw over it (clipping with exact rational crossings, the closed form of

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Shared by the fuzz targets: a screen to start each input from, the screen's state compared field
 // by field, and a way to run a service call that may end the run.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fuzzes locateCursor with any arguments, each given or omitted. Promise: with every given argument
 // in range (row 1..30, column 1..80, visibility 0 or 1, scan lines 0..31, no last line without a
 // first) the cursor moves to the given row and column, an omitted one kept, and nothing else

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fuzzes pollKey with any stream of key events (or redirected input bytes), polls whose results are
 // released at once or kept alive, and releases of kept ones, in string storage of any size.
 // Promise: each result is what the key rules make of the queue (or the next byte), a key as a new

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fuzzes printText and its control codes with any bytes, from any cursor, with each ending, on the
 // screen and to redirected output.
 // On the screen: the cursor stays within rows 1..30 and columns 1..81, nothing but the pixels and

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fuzzes whole runs: the key events that arrive at each wait, or the bytes of redirected standard
 // input; the environment entries, NO87 among them; standard output redirected or not; a display
 // with or without the mode. Promise: exit code 0, the display closed, the waits that the keys call

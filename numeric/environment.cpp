@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The NO87 start-up setting: found by its exact upper-case name, printed when it has a value.
 #include "numeric/environment.h"
 

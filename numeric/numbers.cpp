@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The checked division; the other operations are inline in the header.
 #include "numeric/numbers.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The kinds of number, their conversions, the comparison of counting loops and the checked
 // arithmetic of the numeric environment.
 #pragma once

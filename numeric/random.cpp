@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The generator's step and the requests that repeat or reseed it.
 #include "numeric/random.h"
 

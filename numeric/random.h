@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The pseudo-random generator: a 24-bit linear congruential state that starts at the same value
 // in every run.
 #pragma once

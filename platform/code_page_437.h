@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Code page 437, the PC character set: the Unicode character that each character code of the
 // contract (text, and the character codes of key events) shows. Used by the glyph generator, by
 // the keys' translation and by the page's console line.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The one contract between the core and the outside world: display, keyboard, console, host.
 // Three implementations exist, chosen at link time: platform/sdl (the real window and terminal),
 // platform/web (the page's canvas) and platform/headless (in memory, for tests). Nothing here

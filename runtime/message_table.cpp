@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The message table as one block of bytes: the marker, then each entry as its number (low byte
 // first) and its text closed by a zero byte, then the number FFFF.
 #include "runtime/message_table.h"

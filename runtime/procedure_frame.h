@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The frame of one invocation of a drawing procedure: it counts in the procedure depth for as
 // long as the invocation is open. The invocation's locals are the C++ function's own, which each
 // procedure starts at zero.

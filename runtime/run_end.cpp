@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // endProgram and raiseRunTimeError, and the end-of-run steps they share.
 #include "runtime/run_end.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // An optional record of what a run did, in order: procedure entries, lines drawn, key polls.
 // Off (null) in a normal run; tests and benchmarks switch it on to read a run's figures.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Where a call stands in the program's source, for the error reports. The project's own form of
 // std::source_location: emscripten's libc++ lacks the standard one, and these builtins serve g++
 // and clang alike.

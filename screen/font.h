@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The 8×16 glyphs of the character codes 0..255, generated at build time from Debian's unifont
 // through the PC character set; codes 0, 32 and 255 are blank.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Key polling: the next waiting key as a string of one or two characters, never waiting.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // drawLine and its three steps: end points to pixels, clipping to the screen with its own
 // rounding rule, and the quarter-pixel stepping of the pixels that are left.
 //

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Line drawing: end points to pixels, clipping to the screen, and the quarter-pixel stepping rule.
 #pragma once
 

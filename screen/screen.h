@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The screen state of the run and the services that set its mode, clear it and choose colours.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The words that a picture's text cells show, read back from its pixels through the glyphs: the
 // page's text alternative for its canvas, which names the prompt on the screen.
 #pragma once

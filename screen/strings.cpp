@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // String constants, the temporaries in string storage, and their comparison.
 #include "screen/strings.h"
 

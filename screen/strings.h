@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The system's string: a 16-bit length and that many 8-bit codes, constant or temporary.
 #pragma once
 

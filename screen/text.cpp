@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // locateCursor and printText: glyphs in the 8×16 cells, line ends and the scroll of the text
 // window, the control codes, print zones, and text written as bytes to redirected output.
 #include "screen/text.h"

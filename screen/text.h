@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Text in the 8×16 cells of the graphics screen: the cursor and printing.
 #pragma once
 

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Shared by scripts/run, scripts/test and scripts/bench: installs what is missing, then builds.
 # Sourced, not run: the caller sets KESTREL_PACKAGES and calls kestrel_install, kestrel_build.
 

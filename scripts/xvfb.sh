@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Starts and stops the window tests' own X servers on free displays. Sourced.
 # DISPLAY gets a bare 1600x1200 Xvfb, where SDL focuses its own window; KESTREL_WM_DISPLAY a second
 # one of 1280x1024 with openbox, for fullscreen as a window manager gives it, at the whole scale 2.

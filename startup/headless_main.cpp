@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel4-headless: one whole run against the headless platform, a key at each wait; writes what
 // the run printed to standard output and, with --picture FILE, the final picture as a PNG; with
 // --wait-pictures DIR, the picture at each wait as DIR/wait-N.png; with --record FILE.gif, the

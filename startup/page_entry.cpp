@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel4's entry on a web page: the page calls kestrel_run for each run (with the query's pace)
 // and kestrel_key_down for each keydown.
 #include <emscripten/emscripten.h>

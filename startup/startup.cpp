@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Start-up, in its order: the host check, the data area, the numeric environment, the console
 // flags, then the main level inside the frame that every end of the run returns to.
 #include "startup/startup.h"

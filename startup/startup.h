@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The start-up before the main level, and the frame that every end of a run returns to.
 #pragma once
 

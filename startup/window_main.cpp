@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel4: the program's entry. Its options are about presentation, and where the console is;
 // without any, the run is exactly the program's own.
 #include <cstdio>

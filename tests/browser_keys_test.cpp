@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's keys: KeyboardEvent.code and the modifier state to BIOS pairs through the shared US
 // keyboard table, the layout's characters, the repeat rule and the page's own keys. Also the
 // words of its console line.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // A table row's own name as its test's name: rows read `Suite/Cases/BothEndsOffTheScreen`.
 #pragma once
 

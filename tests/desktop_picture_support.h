@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Screenshots and window pictures for the desktop tests: a test picture with every colour, and
 // pictures shown through the colours worked out independently of the platform's table, compared
 // with tests/pictures.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The desktop side without SDL: the window's pure decisions with literal values, the options, the
 // terminal and the standard streams on real descriptors, and the screenshots.
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Reading GIF files with giflib for the tests.
 #include "tests/gif_reading.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // GIF files read back by an independent decoder (giflib), each frame composed over the ones before
 // as a viewer does: for the tests of the recording and of the programs that record.
 #pragma once

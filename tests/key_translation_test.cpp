@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The US keyboard translation in its two stages: window key events to BIOS pairs (and the layout's
 // characters), then pairs to the key strings of pollKey.
 #include "platform/sdl/key_translation.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // pollKey's filter and queue, the string temporaries and compareStrings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Lines as the rules draw them, built from the rules and never from the line service: the closed
 // form of the stepping rule, clipping with exact rational crossings, and the single-to-pixel
 // conversion. Shared by the unit tests and the line fuzz target, so it includes no test framework.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Line drawing: the stepping rule, the conversion of end points, clipping with its rounding and
 // its overflow rule, the forms with colour, pattern and rectangle, and what bad input may do.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The generator's sequence and period, the conversions and their rounding, the loop comparison,
 // the checked arithmetic and the NO87 setting.
 #include <gtest/gtest.h>

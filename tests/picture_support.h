@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Whole pictures for the tests: reference drawing from the rules, and the comparison.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The real kestrel4 with redirected standard input and output: the bytes it writes and its exit
 // code. It runs on SDL's invisible "dummy" display, so no X server is needed.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The GIF recording, read back by an independent decoder (giflib, tests/gif_reading.h): the LZW codes across every
 // code width and table reset, and the frames, delays and colours a sequence of presents makes.
 #include <gtest/gtest.h>

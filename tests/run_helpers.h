@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Shared by the tests and the fuzz targets: a fresh run state and headless scripted run, and a way
 // to watch a run end. No test framework here, so that the fuzz targets can use it too.
 #pragma once

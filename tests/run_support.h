@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Shared by the tests: the run helpers, and a fresh run with a graphics screen of its own.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Whole runs of the program against the headless platform: the prompts, the waits, the figures
 // and every way a run ends.
 #include <gtest/gtest.h>

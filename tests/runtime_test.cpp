@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The message table, the report of a run-time error and the end-of-run steps.
 #include <gtest/gtest.h>
 

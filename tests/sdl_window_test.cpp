@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The SDL window on SDL's dummy video driver: the picture through the palette at a whole scale, the
 // keys in order, the hotkeys, the quit requests, the pacing and the end-of-run wait.
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The start-up: its host check, its data area, NO87 and the order of its steps, through the
 // headless platform.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Text in the cells of the graphics screen: the cursor, printing and its fit rule, line ends and
 // scrolling, control codes, print zones, and printing to redirected standard output.
 #include <gtest/gtest.h>

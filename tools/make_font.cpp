@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Build-time generator: turns Debian's unifont (a .hex file) into the 8×16 glyph table of the
 // character codes 0..255, each code taken through the PC character set (code page 437).
 // Usage: make_font <unifont.hex> <output.cpp>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // make_icon: the program's icon. The triangle stage itself draws its subdivided triangle against the
 // headless platform, with corners in the program's own proportions at the icon's size, and the
 // square around it is written as a PNG in the palette's colours, or as the window's icon: a source

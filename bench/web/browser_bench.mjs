@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's figures in Debian's Chromium: the triangle stage (from the key to the pattern prompt
 // on the canvas) against the native headless stage, alternating repetition by repetition; the load
 // to the first prompt from a local server; the CPU at a prompt. Prints "figure NAME VALUE" lines,

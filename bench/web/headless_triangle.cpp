@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The native side of the page's triangle figure: the triangle stage against the headless platform,
 // run and timed once for each line read from standard input, its milliseconds written back, so
 // that the page's figure and this one alternate repetition by repetition in one pinned run.

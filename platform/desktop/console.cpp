@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Standard input and output on POSIX descriptors, the stop signals, and the terminal's raw-mode
 // key wait.
 #include "platform/desktop/console.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The terminal side of kestrel4: standard input and output, the stop signals, the bell, the
 // environment, and the end-of-run key wait when no window is open. No SDL here.
 #pragma once

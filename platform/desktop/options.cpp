@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Parsing kestrel4's options, and the texts of --help and --version.
 #include "platform/desktop/options.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel4's command line: options about presentation only, none of them changing what is drawn,
 // printed or read. Parsed by a pure function so that tests feed it literal argument lists.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Output files on POSIX descriptors: every step after the creation goes through the folder's
 // descriptor and the file's own, never through the path again.
 #include "platform/desktop/output_file.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The files that kestrel4 writes, each written only through the descriptor that created it and
 // never opened again by name: whatever someone puts at the path meanwhile (a link to another
 // user's file) is neither written nor removed.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The PNG writer, on Debian's libpng.
 #include "platform/desktop/png_file.h"
 

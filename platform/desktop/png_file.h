@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Writing a 640×480 picture of colour indices as a PNG file, through a 16-colour palette.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window's pure decisions: sizes and places, and the times of pumping, presenting, blocking
 // and pacing.
 #include "platform/desktop/presentation.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window's decisions as pure functions of sizes and times: the window's size, the picture's
 // place in it, when to pump events, present, block, and how paced lines are scheduled.
 #pragma once

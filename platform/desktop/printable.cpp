@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Escaping for messages, by bytes: what a terminal would take as a control stays visible as text.
 #include "platform/desktop/printable.h"
 

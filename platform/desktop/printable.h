@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Text from outside the program (an argument, a file name, a library's error that quotes one) as
 // a message shows it, so that nothing in it reaches the terminal as a command.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Writing a recording through its own descriptor, never reopened by name.
 #include "platform/desktop/recording_file.h"
 

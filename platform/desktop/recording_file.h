@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The file of a recording: made at the start of the run, filled as the recording makes its bytes,
 // and renamed over the target only when the recording is complete. No SDL here.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Undo steps registered the moment each acquisition succeeds, run in reverse order on every end.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Screenshots: a free name taken with O_EXCL, then the shared PNG writer fills that file.
 #include "platform/desktop/screenshot.h"
 

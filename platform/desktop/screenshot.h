@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Screenshots: the 640×480 picture, exact through the palette, as kestrel4-NNNN.png. No SDL here.
 #pragma once
 

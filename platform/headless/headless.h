@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The headless platform's script and what it captured: whole runs inside a test process.
 #pragma once
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The platform in memory: scripted keys and input bytes, captured pictures and output.
 #include "platform/headless/headless.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The US keyboard table of the PC keyboard BIOS, indexed by the physical key.
 #include "platform/keyboard/pc_keyboard.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The US keyboard of the PC keyboard BIOS (INT 16h, AH=10h): the pair each physical key gives in
 // each modifier state. One table for every platform; each maps its own key codes onto PhysicalKey.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // GIF89a for 16 colours: the blocks in the order a decoder reads them, and the LZW coder.
 #include "platform/recording/gif_file.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The pieces of a GIF89a file of 16 colours: the header with its one colour table and the loop,
 // one frame (a rectangle of colour indices), the trailer. Pure: the bytes go into a vector.
 #pragma once

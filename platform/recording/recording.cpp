@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Presents to frames: each frame is the rectangle that changed since the frame before, written once
 // its delay is known (when the next picture comes, or at the end).
 #include "platform/recording/recording.h"

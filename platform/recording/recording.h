@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // A recording of the display as an animated GIF: pictures in at each present with the time they
 // were shown, the file's bytes out as they are made, for the caller to write. The same code for
 // the window, the headless program and the page, so that equal presents give equal bytes.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The host as Linux gives it: a system that passes the start-up's version checks, and memory
 // enough for any data area.
 #include <limits>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // SDL's key events through the US keyboard table of platform/keyboard, and the rule that lets the
 // desktop's layout choose the character of a typing key.
 #include "platform/sdl/key_translation.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window's key events as the key events of a PC keyboard BIOS (US 101/102-key keyboard), with
 // the characters of the desktop's own layout for the keys that type one.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The 16 colours as the window's texture takes them (the core keeps the colour indices; only the
 // platform turns them into light).
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The contract of platform/platform.h for kestrel4: each call handed to the window or the terminal.
 #include "platform/sdl/sdl_platform.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // kestrel4's platform on SDL and POSIX: main hands it the options, then the core calls the
 // functions of platform/platform.h.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The SDL window: the picture through the palette, the keys through the translator, the hotkeys,
 // and the decisions of platform/desktop/presentation.h put to work. Its parts share
 // window_state.h; together with the key translation they are the part of kestrel4 that talks to SDL.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The SDL window's events: each pump of SDL's queue, the window's own hotkeys, the quit requests,
 // and the keys translated into the queue that the program's polls take from.
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window's icon: the installed 32×32 icon itself, drawn by tools/make_icon at build time into a
 // source file of the build tree, so that the title bar and the desktop's menu show one picture.
 #pragma once

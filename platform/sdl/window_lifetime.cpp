@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The SDL window's lifetime: SDL, the window, its renderer and texture acquired in order and
 // released newest first, and the signals and the lost X server that end it.
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Where the SDL window goes and how it looks: its size on the desktop, centred on its display,
 // fullscreen on request, with or without a window manager, and its icon.
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Presenting: the picture's colour indices through the palette into the texture, drawn where the
 // present rules place it on black, when they say it is due.
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Recording the window: the exact picture at each upload, with the time of its present, into the
 // file made at the start; the bytes are written as each frame is made.
 #include <chrono>

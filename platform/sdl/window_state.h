@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // What the five parts of the SDL window share: the window's state, handed to every call that uses
 // it, and the calls each part makes into another. Internal to platform/sdl.
 #pragma once

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The SDL window's waits and pacing: the program's polls, which present, pump and, once the
 // program waits, sleep until an event or the next present; the paced lines; the end-of-run wait.
 #include <SDL.h>

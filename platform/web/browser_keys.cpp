@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // KeyboardEvent.code names, as the UI Events code values name the keys of a PC keyboard.
 #include "platform/web/browser_keys.h"
 

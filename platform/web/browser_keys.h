@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's key presses as the key events of a PC keyboard BIOS: the physical key named by
 // KeyboardEvent.code and the modifier state, through the US keyboard table, so that every layout
 // gives the US codes. No browser header: the translation is tested natively.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's recording, on the page's clock.
 #include "platform/web/page_recording.h"
 

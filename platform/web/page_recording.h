@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Recording the page: the pictures the canvas shows, at the times it shows them, through the
 // encoder that the window and the headless program share. The file's bytes go to the page as
 // they are made, and the page offers the whole file for download at the recording's end.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The words of the page's console line, made where the bytes are known: the program's standard
 // output as the PC's console shows it, and the page's refusal of a wrong address value. Both are
 // UTF-8, which the page decodes. No browser header: tested natively.

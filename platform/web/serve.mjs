@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // A static server for the page's folder on 127.0.0.1, for scripts/web and the browser tests: any
 // static server does, as the page needs no special header. Usage: node serve.mjs DIR [PORT]
 // Every request is hostile until checked: a path that is no valid escape is 400, anything that

@@ -1,3 +1,6 @@
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Writes the page's service worker from its template: the cache's name is a digest of the site's
 # files, so that each build that changes one has a cache of its own. Run as a build step:
 # cmake -DTEMPLATE=... -DOUTPUT=... -DFILES="a;b" -P site_version.cmake

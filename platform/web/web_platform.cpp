@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The contract of platform/platform.h on a web page. The program's waits are loops of polls inside
 // its recursion; the build's Asyncify lets a poll suspend the whole call stack and give the browser
 // its event loop back, then carry on where it was.

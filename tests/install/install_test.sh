@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The installed program, checked by the tools made for each of its files: cmake --install into a
 # temporary prefix, then the Debian package that scripts/package makes from the same build, each
 # program run with its standard input and output redirected.

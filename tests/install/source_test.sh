@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The source release: scripts/package --source gives the same bytes twice, holds the commit's
 # tracked files and nothing else, and builds with the README's commands once unpacked, its unit
 # tests passing.

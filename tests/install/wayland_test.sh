@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # kestrel4 under Wayland: a weston of its own, kestrel4 with SDL_VIDEODRIVER=wayland and no X
 # server, its standard input a pipe that stays open and its standard output a file. Its window is
 # open and its first prompt reached when the prompt's bytes reach the file (without a display it

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Comparing pictures and writing their difference as PNG images, with libpng's simple API.
 #include "tests/pictures/picture_check.h"
 

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Whole pictures compared pixel by pixel, for the tests and the benchmarks' own checks: on a
 // difference the expected, actual and difference images are written and the first differing
 // pixel is named. Also the PC's colours worked out from their bits, and PNG files read back.

@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 """kestrel4-headless --record, read back by Pillow (an independent decoder): the composed frame at
 each wait is the headless picture at that wait, index for index; the last frame is the final
 picture; the colour table is the 16 palette colours; no delay is below 2 cs; two runs give the

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page in Debian's Chromium: the canvas at each wait against the headless platform's picture,
 // the end during the triangle, the discarded keys, the screenshot, a wrong pace, the page's
 // policy, and the idle wait. Run: node --test browser_test.mjs, with build-web/ built and

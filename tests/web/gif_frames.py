@@ -1,4 +1,7 @@
 #!/usr/bin/python3
+# Copyright (C) 2026 The KESTREL4 developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 """An animated GIF as Pillow (an independent decoder) composes it, for the page's tests: one JSON
 object with the colour table (0xRRGGBB numbers), the loop count, and each composed frame as its
 delay in ms and the SHA-256 of its 640x480 colour indices; a colour outside the table fails.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // What the browser tests and figures share: the page's folder served on 127.0.0.1 and Debian's
 // Chromium driven headless through Playwright (no browser is downloaded).
 import { execFileSync } from 'node:child_process';

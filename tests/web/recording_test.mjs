@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's recording in Debian's Chromium, decoded by Pillow (tests/web/gif_frames.py):
 // ?record=1 at full speed gives the frames of the headless program's own recording, and the Record
 // button, pressed during a paced run and again, gives a whole GIF of the 16 colours with no delay

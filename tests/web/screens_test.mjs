@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page on every screen in Debian's Chromium: a whole run by taps on a phone, the bar within
 // the narrowest phones, the prompt's glyph columns at scales under 1, and a run offline after one
 // visit. Run: node --test screens_test.mjs, with build-web/ built.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page's server against hostile requests: a site folder beside a secret one whose name starts
 // with the site's (as build-web-cmake/ sits beside build-web/), and a link out of the site.
 // Run: node --test serve_test.mjs

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Starting kestrel4 on a pseudo-terminal of its own, and watching it until it ends.
 #include "tests/window/kestrel_process.h"
 

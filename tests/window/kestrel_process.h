@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The real kestrel4 as a child process: a pseudo-terminal as its standard input and output (or a
 // pipe, a file, /dev/null or nothing in their place), a pipe for its standard error, and every wait
 // bounded so that a test never hangs.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window tests' shared parts that have one instance for all: the headless reference run and
 // the fault table.
 #include "tests/window/window_fixture.h"

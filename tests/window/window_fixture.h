@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The fixture of the window tests: the real kestrel4 started on an X server, its window read back
 // and compared with the pictures of a headless run, and every end checked for its exit code, the
 // window's end and the terminal's settings.

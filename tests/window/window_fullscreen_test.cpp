@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Fullscreen as a window manager gives it and where none does: the largest whole scale that
 // fills the height, else the picture at fit, and back to the window.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Standard input redirected while the window is shown: the end of the input, a writer that says
 // nothing, bytes left for the next reader, and the window as the console whatever the streams are.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // No window to be had: no display at all, or a video driver that shows nothing, and the
 // terminal wait that takes the key in its place.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Sampling the window's pictures for the window tests.
 #include "tests/window/window_picture.h"
 

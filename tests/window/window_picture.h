@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // From what a window or a PNG file shows back to 640×480 colour indices; they are compared with
 // tests/pictures.
 #pragma once

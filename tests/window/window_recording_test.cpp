@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Recording the window: the file decoded by giflib after each way a run ends, the mark in the
 // title, and the faults: a target refused at the start, a write that fails during the run.
 #include <gtest/gtest.h>

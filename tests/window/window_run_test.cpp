@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // A whole run in the window: each wait shown as the headless run shows it, the keys that end a
 // wait and those that do not, every way the user or a fault ends the run, and the window itself.
 #include <gtest/gtest.h>

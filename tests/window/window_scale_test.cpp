@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The window's scale on a desktop of known size: fit, a whole scale that fits, one lowered to
 // the largest that does, and a window whose decorations count.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Screenshots: the file written and named, the title that reports it, and a screenshot directory
 // refused at the start.
 #include <gtest/gtest.h>

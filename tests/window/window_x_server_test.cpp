@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The X server killed or stopped under a running kestrel4: the run ends soon, by its own exit,
 // with the terminal as it was.
 #include <gtest/gtest.h>

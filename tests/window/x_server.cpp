@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Xvfb as a child of the test: it chooses a free display and names it through -displayfd, so two
 // suites on one machine never race for a number.
 #include "tests/window/x_server.h"

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // An X server of a test's own, on a display that Xvfb picks itself, for the tests that kill it
 // (the suite's shared server must outlive them) and for those that need a screen of another size
 // or another window manager.

@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Xlib and XTEST for the window tests: the same requests a user's desktop would make.
 #include "tests/window/x_session.h"
 

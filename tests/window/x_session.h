@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The test's own connection to the X server: finding kestrel4's window, reading its pixels back,
 // typing keys and moving the pointer through XTEST, and closing the window as a window manager would.
 #pragma once

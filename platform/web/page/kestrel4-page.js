@@ -1,3 +1,6 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The page around kestrel4: the canvas at its scale, the keys and taps, fullscreen, screenshots,
 // recordings, the console line (#status) and the hint. kestrel4.js calls the functions of
 // kestrelPage from its waits.
