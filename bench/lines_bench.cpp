@@ -113,13 +113,17 @@ void write(std::uint8_t* pixels, std::uint32_t pixelWrite) {
     pixels[pixelWrite >> 4] = static_cast<std::uint8_t>(pixelWrite & 15);
 }
 
-void replayFlat(std::uint8_t* pixels, const Replay& replay) {
+// The replays start on a 64-byte boundary each, so that where their loops lie does not change
+// with the rest of the program: in one build the flat replay's loop, left where the linker put
+// it, crossed a cache line's end and took from 7 % less to 16 % more time than aligned, as the
+// machine's load went, which moved every ratio to the reference with an unrelated change.
+[[gnu::noinline, gnu::aligned(64)]] void replayFlat(std::uint8_t* pixels, const Replay& replay) {
     for (const std::uint32_t pixelWrite : replay.writes) write(pixels, pixelWrite);
 }
 
 // One loop per line: the exit that ends each line's loop is what any drawer of whole lines pays
 // at least once a line, with the same writes.
-void replayPerLine(std::uint8_t* pixels, const Replay& replay) {
+[[gnu::noinline, gnu::aligned(64)]] void replayPerLine(std::uint8_t* pixels, const Replay& replay) {
     const std::uint32_t* next = replay.writes.data();
     for (const std::uint32_t length : replay.lineLengths) {
         for (std::uint32_t i = 0; i < length; ++i) write(pixels, next[i]);
@@ -129,7 +133,7 @@ void replayPerLine(std::uint8_t* pixels, const Replay& replay) {
 }
 
 // Sixteen writes a turn: the flat replay's own loop overhead, taken away.
-void replayUnrolled(std::uint8_t* pixels, const Replay& replay) {
+[[gnu::noinline, gnu::aligned(64)]] void replayUnrolled(std::uint8_t* pixels, const Replay& replay) {
     constexpr std::size_t perTurn = 16;
     const std::size_t count = replay.writes.size();
     const std::uint32_t* const writes = replay.writes.data();
