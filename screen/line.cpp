@@ -5,10 +5,11 @@
 // rounding rule, and the quarter-pixel stepping of the pixels that are left.
 //
 // The figures' every line takes one path: drawLine (line.h) converts both end points in one
-// range test, detail::drawSolidLine sees both on the screen and no trace, and rasterizeLine sets
-// a row at once or fills the line from both ends (fillLine). Everything else (a failed range
-// test, text mode, a colour, a pattern, a rectangle, a line to clip, a traced run) goes through
-// drawOtherLine: clipLine, then drawSegment, fillRectangle or drawOutline, then recordLine.
+// range test, detail::drawSolidLine sees both on the screen and no trace, and sets a short line's
+// pixels from a table (fillShortLine) or leaves a longer one to drawLongLine. Everything else (a
+// failed range test, text mode, a colour, a pattern, a rectangle, a line to clip, a traced run)
+// goes through drawOtherLine: clipLine, then drawSegment, fillRectangle or drawOutline, then
+// recordLine.
 #include "screen/line.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ struct LineSteps {
     // offset first, and the fans and the sweep stepped 12 % slower.
     std::ptrdiff_t majorStep = 0;     // the offset's change without a carry
     std::ptrdiff_t diagonalStep = 0;  // and with one
-    std::ptrdiff_t firstOffset = 0, lastOffset = 0;
+    std::ptrdiff_t firstOffset = 0;
 };
 
 // 3/4, where the fraction starts.
@@ -139,18 +140,16 @@ LineSteps stepsOf(PixelPoint a, PixelPoint b) {
             .increment = incrementOf(major, minor),
             .majorStep = flat ? 1 : rowStep,
             .diagonalStep = rowStep + 1,  // a row and a column, flat or steep
-            .firstOffset = a.y * width + a.x,
-            .lastOffset = b.y * width + b.x};
+            .firstOffset = a.y * width + a.x};
 }
 
-// The offset's change to the next pixel, and the fraction's. g++ selects the forward walk's step
-// with a conditional move and branches on the backward one; both without a branch (a mask of
-// the carry, or a table of the two steps) measured slower: the fans and the sweep 0.21 -> 0.27 ms.
+// The offset's change to the next pixel, and the fraction's.
 std::ptrdiff_t step(const LineSteps& steps, std::uint32_t& fraction) {
     return __builtin_add_overflow(fraction, steps.increment, &fraction) ? steps.diagonalStep : steps.majorStep;
 }
 
-// Calls plot with each pixel's offset into the picture, in drawing order.
+// Calls plot with each pixel's offset into the picture, in drawing order: the patterned lines'
+// walk, whose pixels depend on the ones before them.
 template <class Plot>
 void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     const LineSteps steps = stepsOf(a, b);
@@ -162,24 +161,155 @@ void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
     }
 }
 
-// Sets the pixels of a solid line, whose order does not matter, from both end points at once:
-// two independent chains let the processor take two steps per turn. Each takes (major + 2) / 2
-// pixels, so that an odd count's middle pixel is set twice and no branch guesses the parity.
-// Walking back from the last pixel, a step borrows where the forward one carried; with the
-// fraction's complement, the borrow is a carry again, and the walk the forward one backwards.
-void fillLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
-    const LineSteps steps = stepsOf(a, b);
-    std::ptrdiff_t front = steps.firstOffset, back = steps.lastOffset;
-    std::uint32_t frontFraction = firstFraction;
-    std::uint32_t backFraction = ~(firstFraction + static_cast<std::uint32_t>(steps.major) * steps.increment);
-    // Not unrolled: by four, the fans stepped 5 % faster on a quiet machine and 15 % slower on
-    // a loaded one, where the whole run of lines lost more than it gained.
-    for (int pair = 0; pair < (steps.major + 2) / 2; ++pair) {
-        pixels[front] = color;
-        pixels[back] = color;
-        front += step(steps, frontFraction);
-        back -= step(steps, backFraction);
+// A solid line's pixels in any order: each is set from its own closed form, so that no store
+// waits on the one before it and no loop runs for a line's length alone.
+
+// A row of 1 to 16 pixels: two overlapping stores of 8, 4 or 2 bytes, or one byte, and no loop.
+// The triangle's rows are 3 to 10 pixels; a call of memset for each cost more than its stores.
+void fillShortRow(std::uint8_t* row, int count, std::uint8_t color) {
+    const auto fillBothEnds = [&]<class Word>(Word word) {
+        std::memcpy(row, &word, sizeof word);
+        std::memcpy(row + count - static_cast<int>(sizeof word), &word, sizeof word);
+    };
+    if (count >= 8)
+        fillBothEnds(std::uint64_t{0x0101010101010101} * color);
+    else if (count >= 4)
+        fillBothEnds(std::uint32_t{0x01010101} * color);
+    else if (count >= 2)
+        fillBothEnds(static_cast<std::uint16_t>(0x0101 * color));
+    else
+        row[0] = color;
+}
+
+// Lines whose end points lie at most 15 pixels apart on each axis: their pixels as offsets from
+// the first end point, read from a table indexed by the end points' difference, so that the
+// line needs neither its orientation nor its left end; lanes past the last pixel repeat it, so
+// that 4, 8 or 16 stores set it with no loop. The figures' triangle draws 12,024 lines, nearly
+// all of them 3 to 15 pixels long, from 67 of the table's 961 shapes.
+constexpr int shortReach = 15;
+constexpr int shortSpan = 2 * shortReach + 1;
+constexpr int shortLanes = 16;
+
+struct ShortLines {
+    std::array<std::int16_t, shortLanes> offsets[shortSpan][shortSpan];  // [dy + 15][dx + 15]
+    std::uint8_t counts[shortSpan][shortSpan];                           // pixels, 1..16
+};
+
+constexpr ShortLines shortLinesOf() {
+    ShortLines table{};
+    for (int dy = -shortReach; dy <= shortReach; ++dy) {
+        for (int dx = -shortReach; dx <= shortReach; ++dx) {
+            // From the left end point, which lies at `left` from the first one.
+            const bool firstIsLeft = dx >= 0;
+            const PixelPoint left{static_cast<std::int16_t>(firstIsLeft ? 0 : dx),
+                                  static_cast<std::int16_t>(firstIsLeft ? 0 : dy)};
+            const int run = firstIsLeft ? dx : -dx;
+            const int rise = firstIsLeft ? dy : -dy;
+            const int m = rise < 0 ? -rise : rise;
+            const int sign = rise < 0 ? -1 : 1;
+            const bool flat = m < run;
+            const int major = flat ? run : m;
+            const int minor = flat ? m : run;
+            auto& offsets = table.offsets[dy + shortReach][dx + shortReach];
+            for (int lane = 0; lane < shortLanes; ++lane) {
+                const int i = std::min(lane, major);
+                const int moved = major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major);
+                const int x = left.x + (flat ? i : moved);
+                const int y = left.y + sign * (flat ? moved : i);
+                offsets[static_cast<std::size_t>(lane)] = static_cast<std::int16_t>(y * width + x);
+            }
+            table.counts[dy + shortReach][dx + shortReach] = static_cast<std::uint8_t>(major + 1);
+        }
     }
+    return table;
+}
+
+constexpr ShortLines shortLines = shortLinesOf();
+
+template <int Stores>
+void setLanes(std::uint8_t* first, const std::array<std::int16_t, shortLanes>& offsets, std::uint8_t color) {
+#pragma GCC unroll 16
+    for (int lane = 0; lane < Stores; ++lane) first[offsets[static_cast<std::size_t>(lane)]] = color;
+}
+
+bool fitsShortLines(int dx, int dy) {
+    constexpr auto span = static_cast<unsigned>(shortSpan);
+    return static_cast<unsigned>(dx + shortReach) < span && static_cast<unsigned>(dy + shortReach) < span;
+}
+
+void fillFromTable(std::uint8_t* first, int dx, int dy, std::uint8_t color) {
+    const auto& offsets = shortLines.offsets[dy + shortReach][dx + shortReach];
+    const int count = shortLines.counts[dy + shortReach][dx + shortReach];
+    if (count <= 4)
+        setLanes<4>(first, offsets, color);
+    else if (count <= 8)
+        setLanes<8>(first, offsets, color);
+    else
+        setLanes<16>(first, offsets, color);
+}
+
+// Pixel i of a longer line, from its left end point, moves ⌊(3·2^30 + i·increment) / 2^32⌋ along
+// the minor axis, which is the count of the stepping's carries (incrementOf): eight pixels a
+// turn, each from its own sum, the last eight overlapping the turn before, set twice in the same
+// colour. One function for each orientation, so that both steps are constants in the stores.
+template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
+[[gnu::always_inline]] inline void setEight(std::uint8_t* left, std::uint64_t increment, int start,
+                                            std::uint8_t color) {
+    std::uint64_t sum = firstFraction + static_cast<std::uint64_t>(start) * increment;
+    std::uint8_t* const pixel = left + start * MajorStep;
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        pixel[k * MajorStep + static_cast<std::ptrdiff_t>(sum >> 32) * MinorStep] = color;
+        sum += increment;
+    }
+}
+
+template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
+[[gnu::noinline]] void fillLongLine(std::uint8_t* left, std::uint64_t increment, int count, std::uint8_t color) {
+    int start = 0;
+    for (; start < count - 8; start += 8) setEight<MajorStep, MinorStep>(left, increment, start, color);
+    setEight<MajorStep, MinorStep>(left, increment, count - 8, color);
+}
+
+// Lines beyond shortReach on either axis, rows among them.
+[[gnu::noinline]] void fillLongLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
+    if (a.x > b.x) std::swap(a, b);
+    if (a.y == b.y) {
+        std::memset(pixels + a.y * width + a.x, color, static_cast<std::size_t>(b.x - a.x + 1));
+        return;
+    }
+    const int dx = b.x - a.x;
+    const int dy = b.y - a.y;
+    const int m = dy < 0 ? -dy : dy;
+    const bool flat = m < dx;
+    const int major = flat ? dx : m;
+    const std::uint64_t increment = incrementOf(major, flat ? m : dx);
+    std::uint8_t* const left = pixels + a.y * width + a.x;
+    if (flat) {
+        if (dy < 0)
+            fillLongLine<1, -width>(left, increment, major + 1, color);
+        else
+            fillLongLine<1, width>(left, increment, major + 1, color);
+    } else {
+        if (dy < 0)
+            fillLongLine<-width, 1>(left, increment, major + 1, color);
+        else
+            fillLongLine<width, 1>(left, increment, major + 1, color);
+    }
+}
+
+// Lines within shortReach on both axes, the figures' most, inline; false, and nothing set, for a
+// longer one.
+[[gnu::always_inline]] inline bool fillShortLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b,
+                                                 std::uint8_t color) {
+    const int dx = b.x - a.x;
+    const int dy = b.y - a.y;
+    if (!fitsShortLines(dx, dy)) return false;
+    if (dy == 0)
+        fillShortRow(pixels + a.y * width + std::min(a.x, b.x), std::abs(dx) + 1, color);
+    else
+        fillFromTable(pixels + a.y * width + a.x, dx, dy, color);
+    return true;
 }
 
 // A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
@@ -264,12 +394,26 @@ void recordLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t col
     if (runtime::runTrace) traceLine(from, to, color);
 }
 
-// A line that needs clipping or has another form, and its record. Out of line, so that the
-// drawing program's lines save no registers for it.
+// The platform's turn after every line: it may show the picture, wait for the pace or end the run.
+// Out of line, so that the callers reach it by a jump and, making no call of their own, save no
+// registers.
+[[gnu::noinline]] void continueAfterLine(const Screen& screen) {
+    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
+}
+
+// A line that needs clipping or has another form, its record and the platform's turn. Out of
+// line, so that the drawing program's lines save no registers for it.
 [[gnu::noinline]] void drawOtherLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color,
                                      std::uint16_t pattern, int shape, runtime::SourceLocation where) {
     const bool written = drawOtherForm(screen, from, to, color, pattern, shape, where);
     recordLine(screen, from, to, color, written);
+    continueAfterLine(screen);
+}
+
+// An on-screen solid line too long for fillRowOrShortLine, and the platform's turn.
+[[gnu::noinline]] void drawLongLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t color) {
+    fillLongLine(screen.pixels.data(), from, to, color);
+    continueAfterLine(screen);
 }
 
 }  // namespace
@@ -293,13 +437,7 @@ std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoi
 
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color) {
     assert(onScreen(a) && onScreen(b));
-    std::uint8_t* const pixels = screen.pixels.data();
-    if (a.y == b.y) {  // one row: every pixel between the two x values
-        const int left = std::min(a.x, b.x);
-        std::memset(pixels + a.y * width + left, color, static_cast<std::size_t>(std::abs(b.x - a.x) + 1));
-        return;
-    }
-    fillLine(pixels, a, b, color);
+    if (!fillShortLine(screen.pixels.data(), a, b, color)) fillLongLine(screen.pixels.data(), a, b, color);
 }
 
 namespace detail {
@@ -307,26 +445,21 @@ namespace detail {
 // Kept out of line: inlined into its callers, it made the lines 3 % slower, not faster.
 [[gnu::noinline]] void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
     const std::uint8_t color = screen.currentColor;
-    if (onScreen(from) && onScreen(to) && !runtime::runTrace) [[likely]] {
-        // The drawing program's every line in a run without a trace. Nothing in it can fail, so
-        // its record comes first and nothing of the call has to outlive the stepping: the call
-        // saves no registers. A traced line takes the other path, whose clipping leaves an
-        // on-screen line as it is.
-        screen.lastPoint = to;
-        screen.pictureChanged = true;
-        rasterizeLine(screen, from, to, color);
-    } else {
-        drawOtherLine(screen, from, to, color, solidPattern, straightLine, where);
-    }
-    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
+    // A traced line takes the other path, whose clipping leaves an on-screen line as it is.
+    if (!onScreen(from) || !onScreen(to) || runtime::runTrace) [[unlikely]]
+        return drawOtherLine(screen, from, to, color, solidPattern, straightLine, where);
+    // The drawing program's every line in a run without a trace. Nothing in it can fail, so its
+    // record comes first. Its rows and short lines make no call before the platform's turn, so
+    // that the call saves no registers; longer ones leave for a call of their own.
+    screen.lastPoint = to;
+    screen.pictureChanged = true;
+    if (!fillShortLine(screen.pixels.data(), from, to, color)) return drawLongLine(screen, from, to, color);
+    continueAfterLine(screen);
 }
-
 void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
                        runtime::SourceLocation where) {
     if (shape < straightLine || shape > filledRectangle) raiseRunTimeError(runtime::illegalFunctionCall, where);
     drawOtherLine(screen, from, to, lineColor(screen, color), static_cast<std::uint16_t>(lineStyle), shape, where);
-    if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
-
 }  // namespace detail
 }  // namespace screen

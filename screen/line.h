@@ -129,8 +129,7 @@ inline void drawLine(Screen& screen, const std::optional<LinePoint>& first, cons
 std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(
     PixelPoint p, PixelPoint q, runtime::SourceLocation where = runtime::SourceLocation::current());
 
-// Sets the pixels of a solid line between two on-screen end points: a row at once, any other
-// line from both of its ends towards the middle.
+// Sets the pixels of a solid line between two on-screen end points, in no particular order.
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color);
 
 }  // namespace screen

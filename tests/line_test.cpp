@@ -577,6 +577,28 @@ TEST_F(LineProperties, LongestLinesOfEverySlopeMatchTheClosedForm) {
     }
 }
 
+// Lines of up to 16 pixels each way are set from a table of their shapes, and rows of up to 16
+// pixels by overlapping word stores: every difference of end points up to one beyond the table's
+// reach on both axes, from a point with room around it, and rows of every length from 1 to 640,
+// alone on the screen, set exactly the closed form's pixels.
+TEST_F(LineProperties, EveryShortShapeAndEveryRowMatchesTheClosedForm) {
+    std::vector<std::pair<Pixel, Pixel>> lines;
+    for (int dy = -16; dy <= 16; ++dy)
+        for (int dx = -16; dx <= 16; ++dx) lines.push_back({{300, 200}, {300 + dx, 200 + dy}});
+    for (int length = 1; length <= 640; ++length) {
+        lines.push_back({{0, 7}, {length - 1, 7}});
+        lines.push_back({{639, 8}, {640 - length, 8}});
+    }
+    Picture expected = testing_support::blankPicture();
+    for (const auto& [a, b] : lines) {
+        clear();
+        drawPixels(a, b);
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
+        ASSERT_TRUE(shows(expected, "short")) << lineName(a.first, a.second, b.first, b.second);
+        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, 0);
+    }
+}
+
 // The patterned walk steps on its own loop: a pattern in one colour and its complement in another
 // together set exactly the solid line's pixels, each in the colour its bit gives in drawing order.
 TEST_F(LineProperties, PatternAndComplementMakeTheClosedFormLine) {
