@@ -43,12 +43,28 @@ std::unique_ptr<screen::Screen> graphicsScreen() {
     return target;
 }
 
+// Calls draw(line, first, second) for each line, its end points in the forms of the program's
+// own calls, where they are constants: integers to integers in the triangle stage, integers to
+// singles after it (recordedRun's lines keep that order). Tested at run time for each line, the
+// forms cost the harness branches that no call of the program makes.
+template <class Draw>
+void forEachLineInItsForm(Lines lines, Draw&& draw) {
+    const auto toSingles = std::find_if(lines.begin(), lines.end(), [](const RecordedLine& line) {
+        return line.second.isSingle;
+    });
+    const auto integers = [](screen::LinePoint point) { return screen::LinePoint::integers(point.x, point.y); };
+    for (const RecordedLine& line : Lines(lines.begin(), toSingles))
+        draw(line, integers(line.first), integers(line.second));
+    for (const RecordedLine& line : Lines(toSingles, lines.end()))
+        draw(line, integers(line.first), screen::LinePoint::singles(line.second.singleX, line.second.singleY));
+}
+
 // Each line in its colour, as setColor leaves it before the line.
 void drawLines(screen::Screen& target, Lines lines) {
-    for (const RecordedLine& line : lines) {
+    forEachLineInItsForm(lines, [&](const RecordedLine& line, screen::LinePoint first, screen::LinePoint second) {
         target.currentColor = line.color;
-        screen::drawLine(target, line.first, line.second);
-    }
+        screen::drawLine(target, first, second);
+    });
 }
 
 Picture pictureOf(const screen::Screen& target) { return {target.pixels.begin(), target.pixels.end()}; }
@@ -172,23 +188,22 @@ void write(std::uint8_t* pixels, std::uint32_t pixelWrite) {
 void drawLinesReplaying(screen::Screen& target, Lines lines, const Replay& replay) {
     const std::uint32_t* next = replay.writes.data();
     const runtime::SourceLocation where = runtime::SourceLocation::current();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const RecordedLine& line = lines[i];
+    forEachLineInItsForm(lines, [&](const RecordedLine& line, screen::LinePoint first, screen::LinePoint second) {
         target.currentColor = line.color;
         screen::PixelPoint from, to;
-        if (screen::detail::convertsInRange(line.first) && screen::detail::convertsInRange(line.second) &&
+        if (screen::detail::convertsInRange(first) && screen::detail::convertsInRange(second) &&
             target.mode == screen::graphicsMode) {
-            from = screen::detail::convertedInRange(line.first);
-            to = screen::detail::convertedInRange(line.second);
+            from = screen::detail::convertedInRange(first);
+            to = screen::detail::convertedInRange(second);
         } else {
-            from = screen::detail::toPixelPoint(line.first, where);
+            from = screen::detail::toPixelPoint(first, where);
             if (target.mode != screen::graphicsMode) throw std::logic_error("text mode");
-            to = screen::detail::toPixelPoint(line.second, where);
+            to = screen::detail::toPixelPoint(second, where);
         }
-        const std::uint32_t count = replay.lineLengths[i];
+        const std::uint32_t count = replay.lineLengths[static_cast<std::size_t>(&line - lines.data())];
         lineWorkReplaying(target, from, to, next, count);
         next += count;
-    }
+    });
 }
 
 // The lines' replay with no writes: each line's length 0.
