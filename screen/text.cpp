@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/platform.h"
@@ -57,8 +59,20 @@ std::optional<int> nextZoneStart(int column) {
 
 // Cells on the screen -------------------------------------------------------------------------
 
-void writeGlyphRow(std::uint8_t* out, std::uint8_t bits, std::uint8_t color) {
-    for (int x = 0; x < cellWidth; ++x) out[x] = (bits & (0x80 >> x)) ? color : std::uint8_t{0};
+// A glyph row's eight bits as eight bytes in memory order, 0xFF where the bit is set, bit 7 first:
+// a row of a cell is then one word store, where a loop over its bits took 21 instructions.
+static_assert(std::endian::native == std::endian::little && cellWidth == 8);
+constexpr std::array<std::uint64_t, 256> glyphRowMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+        for (unsigned x = 0; x < 8; ++x)
+            if (bits & (0x80U >> x)) masks[bits] |= std::uint64_t{0xFF} << (8 * x);
+    return masks;
+}();
+
+void writeGlyphRow(std::uint8_t* out, std::uint8_t bits, std::uint64_t colorBytes) {
+    const std::uint64_t row = glyphRowMasks[bits] & colorBytes;
+    std::memcpy(out, &row, sizeof row);
 }
 
 // Draws `text` into consecutive cells of the cursor's row from the cursor on, one pixel row at a
@@ -66,10 +80,11 @@ void writeGlyphRow(std::uint8_t* out, std::uint8_t bits, std::uint8_t color) {
 void drawRun(Screen& screen, std::span<const std::uint8_t> text) {
     const int top = (screen.cursorRow - 1) * cellHeight;
     const int left = (screen.cursorColumn - 1) * cellWidth;
+    const std::uint64_t colorBytes = 0x0101010101010101 * screen.currentColor;
     for (int y = 0; y < cellHeight; ++y) {
         std::uint8_t* out = &screen.pixel(left, top + y);
         for (const std::uint8_t code : text) {
-            writeGlyphRow(out, glyphs[code][static_cast<std::size_t>(y)], screen.currentColor);
+            writeGlyphRow(out, glyphs[code][static_cast<std::size_t>(y)], colorBytes);
             out += cellWidth;
         }
     }
