@@ -49,9 +49,8 @@ std::unique_ptr<screen::Screen> graphicsScreen() {
 // forms cost the harness branches that no call of the program makes.
 template <class Draw>
 void forEachLineInItsForm(Lines lines, Draw&& draw) {
-    const auto toSingles = std::find_if(lines.begin(), lines.end(), [](const RecordedLine& line) {
-        return line.second.isSingle;
-    });
+    const auto toSingles =
+        std::find_if(lines.begin(), lines.end(), [](const RecordedLine& line) { return line.second.isSingle; });
     const auto integers = [](screen::LinePoint point) { return screen::LinePoint::integers(point.x, point.y); };
     for (const RecordedLine& line : Lines(lines.begin(), toSingles))
         draw(line, integers(line.first), integers(line.second));

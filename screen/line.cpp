@@ -300,8 +300,7 @@ template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
 
 // Lines within shortReach on both axes, the figures' most, inline; false, and nothing set, for a
 // longer one.
-[[gnu::always_inline]] inline bool fillShortLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b,
-                                                 std::uint8_t color) {
+[[gnu::always_inline]] inline bool fillShortLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
     const int dx = b.x - a.x;
     const int dy = b.y - a.y;
     if (!fitsShortLines(dx, dy)) return false;
