@@ -28,12 +28,29 @@ platform::PolledEvent takeEvent(Screen& screen) {
 
 // Redirected standard input: the next byte, whatever its value, is the key; no key event is
 // examined. The end of the input and a request to quit end the run alike.
-StringValue pollStandardInput(Screen& screen, runtime::SourceLocation where) {
+[[gnu::noinline]] StringValue pollStandardInput(Screen& screen, runtime::SourceLocation where) {
     const std::optional<std::uint8_t> byte =
         platform::readStandardInputByte(screen.pixels.data(), screen.pictureChanged);
     screen.pictureChanged = false;
     if (!byte) runtime::endProgram();
     return makeTemporary(std::span(&*byte, 1), where);
+}
+
+// Out of line, as are pollStandardInput above and keyFromEvents below: a poll mostly finds no
+// event (the triangle stage's 4,008 do), and their records and strings made every poll save
+// registers for them.
+[[gnu::noinline]] void traceKeyPoll() { runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled}); }
+
+// The events from a first one that is not nothing: the first key with characters, or nothing once
+// the events run out.
+[[gnu::noinline]] StringValue keyFromEvents(Screen& screen, platform::PolledEvent event,
+                                            runtime::SourceLocation where) {
+    for (;;) {
+        if (const std::optional<KeyCharacters> key = filterKeyEvent(event.key))
+            return makeTemporary(std::span(key->codes.data(), key->count), where);
+        event = takeEvent(screen);
+        if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;
+    }
 }
 
 }  // namespace
@@ -48,14 +65,11 @@ std::optional<KeyCharacters> filterKeyEvent(platform::KeyEvent event) {
 }
 
 StringValue pollKey(Screen& screen, runtime::SourceLocation where) {
-    if (runtime::runTrace) runtime::runTrace->push_back({.kind = runtime::TraceEvent::Kind::keyPolled});
+    if (runtime::runTrace) traceKeyPoll();
     if (!runtime::runState().console.inputIsConsole) return pollStandardInput(screen, where);
-    for (;;) {
-        const platform::PolledEvent event = takeEvent(screen);
-        if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;
-        if (const std::optional<KeyCharacters> key = filterKeyEvent(event.key))
-            return makeTemporary(std::span(key->codes.data(), key->count), where);
-    }
+    const platform::PolledEvent event = takeEvent(screen);
+    if (event.kind == platform::PolledEvent::Kind::nothing) return emptyString;
+    return keyFromEvents(screen, event, where);
 }
 
 }  // namespace screen

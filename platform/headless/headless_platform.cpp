@@ -37,6 +37,22 @@ void recordWait(const std::uint8_t* pixels) {
     current.heldUs += current.recordingPace->waitHoldMs * 1000LL;
 }
 
+// A wait of the script begins: the picture kept and recorded, the wait's keys made pending; false
+// when the script has no keys left for it. Out of line: the triangle stage polls 4,008 times
+// without a wait, and this part's copies made each poll save registers and reserve stack.
+[[gnu::noinline]] bool beginWait(const std::uint8_t* pixels) {
+    if (current.keepPictures) current.picturesAtWaits.push_back(copyOf(pixels));
+    if (current.recording) recordWait(pixels);
+    const auto wait = static_cast<std::size_t>(current.waits++);
+    if (wait >= current.keysAtWaits.size()) {
+        current.quitRequested = true;
+        return false;
+    }
+    current.pendingKeys.insert(current.pendingKeys.end(), current.keysAtWaits[wait].begin(),
+                               current.keysAtWaits[wait].end());
+    return true;
+}
+
 }  // namespace
 
 ScriptedRun& scriptedRun() { return current; }
@@ -68,17 +84,9 @@ void closeDisplay() { current.displayOpen = false; }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
     ++current.polls;
-    if (current.pendingKeys.empty() && platform::waitBegins(pictureChanged, current.lastPollWasEmpty)) {
-        if (current.keepPictures) current.picturesAtWaits.push_back(headless::copyOf(pixels));
-        if (current.recording) headless::recordWait(pixels);
-        const auto wait = static_cast<std::size_t>(current.waits++);
-        if (wait >= current.keysAtWaits.size()) {
-            current.quitRequested = true;
-            return {PolledEvent::Kind::quit, {}};
-        }
-        current.pendingKeys.insert(current.pendingKeys.end(), current.keysAtWaits[wait].begin(),
-                                   current.keysAtWaits[wait].end());
-    }
+    if (current.pendingKeys.empty() && platform::waitBegins(pictureChanged, current.lastPollWasEmpty) &&
+        !headless::beginWait(pixels))
+        return {PolledEvent::Kind::quit, {}};
     if (current.pendingKeys.empty()) {
         current.lastPollWasEmpty = true;
         return {};
