@@ -5,11 +5,11 @@
 // rounding rule, and the quarter-pixel stepping of the pixels that are left.
 //
 // The figures' every line takes one path: drawLine (line.h) converts both end points in one
-// range test, detail::drawSolidLine sees both on the screen and no trace, and sets a short line's
-// pixels from a table (fillShortLine) or leaves a longer one to drawLongLine. Everything else (a
-// failed range test, text mode, a colour, a pattern, a rectangle, a line to clip, a traced run)
-// goes through drawOtherLine: clipLine, then drawSegment, fillRectangle or drawOutline, then
-// recordLine.
+// range test, detail::drawSolidLine sees both on the screen and no trace, and sets a row or a
+// short line's pixels (fillRowOrShortLine) or leaves a longer line to drawLongLine. Everything
+// else (a failed range test, text mode, a colour, a pattern, a rectangle, a line to clip, a
+// traced run) goes through drawOtherLine: clipLine, then drawSegment, fillRectangle or
+// drawOutline, then recordLine.
 #include "screen/line.h"
 
 #include <algorithm>
@@ -165,7 +165,8 @@ void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
 // waits on the one before it and no loop runs for a line's length alone.
 
 // A row of 1 to 16 pixels: two overlapping stores of 8, 4 or 2 bytes, or one byte, and no loop.
-// The triangle's rows are 3 to 10 pixels; a call of memset for each cost more than its stores.
+// Most of the triangle's 4,000 rows are 3 to 10 pixels; a call of memset for each cost more
+// than its stores.
 void fillShortRow(std::uint8_t* row, int count, std::uint8_t color) {
     const auto fillBothEnds = [&]<class Word>(Word word) {
         std::memcpy(row, &word, sizeof word);
@@ -179,6 +180,14 @@ void fillShortRow(std::uint8_t* row, int count, std::uint8_t color) {
         fillBothEnds(static_cast<std::uint16_t>(0x0101 * color));
     else
         row[0] = color;
+}
+
+// Any row: longer ones eight bytes a turn, the last eight overlapping.
+void fillRow(std::uint8_t* row, int count, std::uint8_t color) {
+    if (count <= 16) return fillShortRow(row, count, color);
+    const std::uint64_t word = 0x0101010101010101 * color;
+    for (int at = 0; at < count - 8; at += 8) std::memcpy(row + at, &word, sizeof word);
+    std::memcpy(row + count - 8, &word, sizeof word);
 }
 
 // Lines whose end points lie at most 15 pixels apart on each axis: their pixels as offsets from
@@ -271,13 +280,10 @@ template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
     setEight<MajorStep, MinorStep>(left, increment, count - 8, color);
 }
 
-// Lines beyond shortReach on either axis, rows among them.
+// Lines beyond shortReach on either axis but rows.
 [[gnu::noinline]] void fillLongLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
+    assert(a.y != b.y);  // fillRowOrShortLine takes every row
     if (a.x > b.x) std::swap(a, b);
-    if (a.y == b.y) {
-        std::memset(pixels + a.y * width + a.x, color, static_cast<std::size_t>(b.x - a.x + 1));
-        return;
-    }
     const int dx = b.x - a.x;
     const int dy = b.y - a.y;
     const int m = dy < 0 ? -dy : dy;
@@ -298,16 +304,18 @@ template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
     }
 }
 
-// Lines within shortReach on both axes, the figures' most, inline; false, and nothing set, for a
-// longer one.
-[[gnu::always_inline]] inline bool fillShortLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
+// Rows and lines within shortReach on both axes, the figures' most, inline; false, and nothing
+// set, for a longer line.
+[[gnu::always_inline]] inline bool fillRowOrShortLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b,
+                                                      std::uint8_t color) {
     const int dx = b.x - a.x;
     const int dy = b.y - a.y;
+    if (dy == 0) {
+        fillRow(pixels + a.y * width + std::min(a.x, b.x), std::abs(dx) + 1, color);
+        return true;
+    }
     if (!fitsShortLines(dx, dy)) return false;
-    if (dy == 0)
-        fillShortRow(pixels + a.y * width + std::min(a.x, b.x), std::abs(dx) + 1, color);
-    else
-        fillFromTable(pixels + a.y * width + a.x, dx, dy, color);
+    fillFromTable(pixels + a.y * width + a.x, dx, dy, color);
     return true;
 }
 
@@ -436,7 +444,7 @@ std::optional<std::pair<PixelPoint, PixelPoint>> clipLine(PixelPoint p, PixelPoi
 
 void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color) {
     assert(onScreen(a) && onScreen(b));
-    if (!fillShortLine(screen.pixels.data(), a, b, color)) fillLongLine(screen.pixels.data(), a, b, color);
+    if (!fillRowOrShortLine(screen.pixels.data(), a, b, color)) fillLongLine(screen.pixels.data(), a, b, color);
 }
 
 namespace detail {
@@ -452,7 +460,7 @@ namespace detail {
     // that the call saves no registers; longer ones leave for a call of their own.
     screen.lastPoint = to;
     screen.pictureChanged = true;
-    if (!fillShortLine(screen.pixels.data(), from, to, color)) return drawLongLine(screen, from, to, color);
+    if (!fillRowOrShortLine(screen.pixels.data(), from, to, color)) return drawLongLine(screen, from, to, color);
     continueAfterLine(screen);
 }
 void drawLineOfAnyForm(Screen& screen, PixelPoint from, PixelPoint to, int color, int lineStyle, int shape,
