@@ -402,8 +402,7 @@ void recordLine(Screen& screen, PixelPoint from, PixelPoint to, std::uint8_t col
 }
 
 // The platform's turn after every line: it may show the picture, wait for the pace or end the run.
-// Out of line, so that the callers reach it by a jump and, making no call of their own, save no
-// registers.
+// Out of line, and the last step of each caller, which reaches it by a jump.
 [[gnu::noinline]] void continueAfterLine(const Screen& screen) {
     if (!platform::continueAfterLine(screen.pixels.data())) runtime::endProgram();
 }
@@ -449,15 +448,15 @@ void rasterizeLine(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t colo
 
 namespace detail {
 
-// Kept out of line: inlined into its callers, it made the lines 3 % slower, not faster.
+// Kept out of line: inlined into its callers, the lines cost the same and the whole run 17 % more.
 [[gnu::noinline]] void drawSolidLine(Screen& screen, PixelPoint from, PixelPoint to, runtime::SourceLocation where) {
     const std::uint8_t color = screen.currentColor;
     // A traced line takes the other path, whose clipping leaves an on-screen line as it is.
     if (!onScreen(from) || !onScreen(to) || runtime::runTrace) [[unlikely]]
         return drawOtherLine(screen, from, to, color, solidPattern, straightLine, where);
     // The drawing program's every line in a run without a trace. Nothing in it can fail, so its
-    // record comes first. Its rows and short lines make no call before the platform's turn, so
-    // that the call saves no registers; longer ones leave for a call of their own.
+    // record comes first. Rows and short lines are set here; longer ones leave for a function of
+    // their own. Either path ends in a jump to the platform's turn.
     screen.lastPoint = to;
     screen.pictureChanged = true;
     if (!fillRowOrShortLine(screen.pixels.data(), from, to, color)) return drawLongLine(screen, from, to, color);
