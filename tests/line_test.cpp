@@ -545,6 +545,17 @@ protected:
     // Both end points within `margin` pixels of the screen rectangle.
     Pixel nearScreen(int margin) { return {uniform(-margin, 639 + margin), uniform(-margin, 479 + margin)}; }
     void drawPixels(Pixel a, Pixel b) { draw(at(a.first, a.second), at(b.first, b.second)); }
+    // Each line drawn alone on a blank screen sets exactly its closed form's pixels.
+    void expectEachAloneMatchesTheClosedForm(const std::vector<std::pair<Pixel, Pixel>>& lines, const char* name) {
+        Picture expected = testing_support::blankPicture();
+        for (const auto& [a, b] : lines) {
+            clear();
+            drawPixels(a, b);
+            testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
+            ASSERT_TRUE(shows(expected, name)) << lineName(a.first, a.second, b.first, b.second);
+            testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, 0);
+        }
+    }
 };
 
 TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
@@ -567,14 +578,7 @@ TEST_F(LineProperties, LongestLinesOfEverySlopeMatchTheClosedForm) {
         for (int y = 0; y <= 479; ++y) lines.push_back({corner, {639, y}});
         for (int x = 0; x <= 639; ++x) lines.push_back({corner, {x, 479 - corner.second}});
     }
-    Picture expected = testing_support::blankPicture();
-    for (const auto& [a, b] : lines) {
-        clear();
-        drawPixels(a, b);
-        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
-        ASSERT_TRUE(shows(expected, "longest")) << lineName(a.first, a.second, b.first, b.second);
-        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, 0);
-    }
+    expectEachAloneMatchesTheClosedForm(lines, "longest");
 }
 
 // Lines of up to 16 pixels each way are set from a table of their shapes, and rows of up to 16
@@ -589,14 +593,7 @@ TEST_F(LineProperties, EveryShortShapeAndEveryRowMatchesTheClosedForm) {
         lines.push_back({{0, 7}, {length - 1, 7}});
         lines.push_back({{639, 8}, {640 - length, 8}});
     }
-    Picture expected = testing_support::blankPicture();
-    for (const auto& [a, b] : lines) {
-        clear();
-        drawPixels(a, b);
-        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, lineColor);
-        ASSERT_TRUE(shows(expected, "short")) << lineName(a.first, a.second, b.first, b.second);
-        testing_support::drawReferenceLine(expected, a.first, a.second, b.first, b.second, 0);
-    }
+    expectEachAloneMatchesTheClosedForm(lines, "short");
 }
 
 // The patterned walk steps on its own loop: a pattern in one colour and its complement in another
