@@ -27,14 +27,14 @@ enum class Comparison : std::int8_t { less, equal, greater };
 inline Number fromInteger(Integer value) { return value; }
 // Round to nearest, ties to even; out of range (NaN and infinities included): error 6, no result.
 // No floating-point trap is ever enabled and the rounding mode, to nearest with ties to even, is
-// never changed, so lrint rounds as the environment does. The test on the unrounded value comes
-// first, so that lrint only ever sees values that fit; NaN fails it as every comparison with NaN
-// is false.
+// never changed, so llrint rounds as the environment does. The test on the unrounded value comes
+// first, so that llrint only ever sees values that fit; NaN fails it as every comparison with NaN
+// is false. llrint, not lrint: a long has 32 bits on Windows, where 2147483647.5 would not fit it.
 inline std::int64_t roundInRange(Number value, std::int64_t low, std::int64_t high, runtime::SourceLocation where) {
     const Number half = 0.5;
     if (!(value >= static_cast<Number>(low) - half && value <= static_cast<Number>(high) + half)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
-    const long rounded = std::lrint(value);
+    const std::int64_t rounded = std::llrint(value);
     if (rounded < low || rounded > high) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
     return rounded;
@@ -52,7 +52,7 @@ inline LongInteger singleToLongInteger(Single value,
     // Singles from -2^31 up to, not including, 2^31 round into range, all others out of it.
     if (!(value >= -2147483648.0F && value < 2147483648.0F)) [[unlikely]]
         runtime::raiseRunTimeError(runtime::overflow, where);
-    return static_cast<LongInteger>(std::lrint(value));
+    return static_cast<LongInteger>(std::llrint(value));
 }
 // The greatest integral value not above `value`; stays a number, no range limit. The colour
 // draws floor positive products far below 2^63, which truncation floors in two conversions.
