@@ -1,10 +1,10 @@
 // Copyright (C) 2026 The KESTREL4 developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// Comparing pictures and writing their difference as PNG images, with libpng's simple API.
+// Comparing pictures and writing their difference as PNG images.
 #include "tests/pictures/picture_check.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,19 @@ namespace {
 
 constexpr std::uint32_t noColour = 0xFF00FF;  // magenta: an index that is none of the 16
 constexpr std::uint32_t differing = 0xFF0000;
+
+Bytef bigEndianByte(std::uint32_t value, int byte) { return static_cast<Bytef>(value >> (8 * byte)); }
+Bytef bigEndianByte(int value, int byte) { return bigEndianByte(static_cast<std::uint32_t>(value), byte); }
+
+void appendChunk(std::vector<Bytef>& file, const char* type, const std::vector<Bytef>& data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int byte = 3; byte >= 0; --byte) file.push_back(bigEndianByte(length, byte));
+    const std::size_t typeStart = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, file.data() + typeStart, static_cast<uInt>(file.size() - typeStart));
+    for (int byte = 3; byte >= 0; --byte) file.push_back(bigEndianByte(static_cast<std::uint32_t>(crc), byte));
+}
 
 std::string hex(std::uint32_t rgb) {
     char text[8];
@@ -31,19 +44,42 @@ std::string failedPicturePath(const std::string& fileName) {
     return (folder / fileName).string();
 }
 
+// Written with zlib alone, which both systems have, so that a failure under wine leaves its images too.
 void writePng(const std::string& path, const RgbImage& image) {
-    std::vector<png_byte> bytes;
-    bytes.reserve(image.pixels.size() * 3);
-    for (const std::uint32_t rgb : image.pixels)
-        bytes.insert(bytes.end(),
-                     {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)});
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr))
-        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), png.message);
+    std::vector<Bytef> rows;
+    rows.reserve(image.pixels.size() * 3 + static_cast<std::size_t>(image.height));
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        if (i % static_cast<std::size_t>(image.width) == 0) rows.push_back(0);  // no filter
+        const std::uint32_t rgb = image.pixels[i];
+        rows.insert(rows.end(), {static_cast<Bytef>(rgb >> 16), static_cast<Bytef>(rgb >> 8), static_cast<Bytef>(rgb)});
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<Bytef> packed(packedSize);
+    if (compress(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size())) != Z_OK) {
+        std::fprintf(stderr, "cannot compress %s\n", path.c_str());
+        return;
+    }
+    packed.resize(packedSize);
+    const std::vector<Bytef> header = {bigEndianByte(image.width, 3),
+                                       bigEndianByte(image.width, 2),
+                                       bigEndianByte(image.width, 1),
+                                       bigEndianByte(image.width, 0),
+                                       bigEndianByte(image.height, 3),
+                                       bigEndianByte(image.height, 2),
+                                       bigEndianByte(image.height, 1),
+                                       bigEndianByte(image.height, 0),
+                                       8,
+                                       2,
+                                       0,
+                                       0,
+                                       0};  // 8-bit RGB
+    std::vector<Bytef> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(file, "IHDR", header);
+    appendChunk(file, "IDAT", packed);
+    appendChunk(file, "IEND", {});
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
 namespace {
@@ -106,22 +142,6 @@ std::optional<std::string> differences(const RgbImage& expected, const RgbImage&
     return compare(
         std::span(expected.pixels), std::span(actual.pixels), expected.width, name, {},
         [](std::uint32_t rgb) { return rgb; }, hex);
-}
-
-std::optional<RgbImage> readPng(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> bytes(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    RgbImage image{static_cast<int>(png.width), static_cast<int>(png.height), {}};
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        image.pixels.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-    return image;
 }
 
 }  // namespace pictures

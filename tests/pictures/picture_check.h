@@ -39,7 +39,8 @@ std::optional<std::string> differences(std::span<const std::uint8_t> expected, s
 // The same for two images of 0xRRGGBB colours of any one size.
 std::optional<std::string> differences(const RgbImage& expected, const RgbImage& actual, const std::string& name);
 
-// The PNG file as 0xRRGGBB; nothing when it cannot be read as one.
+// The PNG file as 0xRRGGBB; nothing when it cannot be read as one. Linux only: Debian has no
+// libpng for the Windows build.
 std::optional<RgbImage> readPng(const std::string& path);
 // Writes `image` as a PNG file; a failure is only reported on standard error.
 void writePng(const std::string& path, const RgbImage& image);
