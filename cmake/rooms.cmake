@@ -29,6 +29,7 @@ kestrel_room(platform/keyboard platform/code_page_437.h ${kestrel_contract})
 # The window's icon is a source file that make_icon writes into the build tree: it includes only
 # platform/sdl/window_icon.h and is compiled through this room's include root, as its other files.
 kestrel_room(platform/sdl platform/desktop platform/recording platform/keyboard platform/code_page_437.h ${kestrel_contract})
+kestrel_room(platform/win32 platform/desktop platform/recording platform/keyboard ${kestrel_contract})
 kestrel_room(platform/web platform/desktop platform/recording platform/keyboard platform/code_page_437.h ${kestrel_contract})
 
 kestrel_room(tools platform/code_page_437.h)
@@ -40,11 +41,12 @@ kestrel_room(tools/make_icon.cpp platform/headless platform/recording platform/d
 kestrel_room(startup ${kestrel_core})
 kestrel_room(startup/headless_main.cpp startup platform/headless platform/recording platform/desktop ${kestrel_core})
 kestrel_room(startup/window_main.cpp startup platform/sdl platform/desktop ${kestrel_core})
+kestrel_room(startup/win32_main.cpp startup platform/win32 platform/desktop ${kestrel_core})
 kestrel_room(startup/page_entry.cpp startup platform/web platform/desktop platform/keyboard ${kestrel_core})
 
 # The outside libraries' headers, by the pattern of their include (<...>), and the rooms that may
 # include them: they are on the system's path for every room, so only the include check holds them.
-set(kestrel_libraries SDL libpng X11 emscripten)
+set(kestrel_libraries SDL libpng X11 emscripten Windows)
 set(kestrel_library_SDL_pattern "SDL[^>]*")
 set(kestrel_library_SDL_rooms platform/sdl)
 set(kestrel_library_libpng_pattern "png\\.h|pngconf\\.h")
@@ -53,6 +55,8 @@ set(kestrel_library_X11_pattern "X11/[^>]*")
 set(kestrel_library_X11_rooms platform/sdl)
 set(kestrel_library_emscripten_pattern "emscripten[^>]*|wasm_simd128\\.h")
 set(kestrel_library_emscripten_rooms platform/web startup/page_entry.cpp)
+set(kestrel_library_Windows_pattern "windows\\.h|timeapi\\.h|shellapi\\.h|io\\.h")
+set(kestrel_library_Windows_rooms platform/win32 platform/desktop)
 
 # The folders whose every source file must belong to a room.
 set(kestrel_room_folders app screen numeric runtime platform tools startup)

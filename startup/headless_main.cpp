@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/console.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/printable.h"
@@ -37,6 +38,7 @@ bool writePng(const std::string& path, const std::uint8_t* pixels) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    desktop::useBinaryStandardStreams();
     std::string picturePath;
     std::string waitPicturesDirectory;
     std::optional<std::string> recordingPath;

@@ -287,4 +287,10 @@ std::vector<std::string> environmentEntries() {
     return entries;
 }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void useBinaryStandardStreams() {}
+
 }  // namespace desktop

@@ -67,4 +67,11 @@ void waitForTerminalKey();
 
 std::vector<std::string> environmentEntries();
 
+// The program's arguments after its name, in UTF-8: argv itself on POSIX; on Windows the
+// command line's own UTF-16 words, whatever the code page.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+// Standard input, output and error as bytes for the C library too: msvcrt's text mode would
+// write "\r\n" as "\r\r\n". Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
 }  // namespace desktop

@@ -1,0 +1,211 @@
+// Copyright (C) 2026 The KESTREL4 developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// Output files on Windows' handles: the Windows form of output_file.cpp. The file is created with
+// CREATE_NEW, which opens nothing that is already at the name (a link included), then renamed or
+// removed through its own handle, never by its name: the race that POSIX leaves between the look
+// and the removal does not exist here. The folder is held open without FILE_SHARE_DELETE, so that
+// it is neither renamed nor removed meanwhile. The descriptor is msvcrt's, over that same handle.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/output_file.h"
+#include "platform/desktop/utf16.h"
+
+namespace desktop {
+namespace {
+
+constexpr int freshNameTries = 100;
+
+// Windows' error as the errno that the messages name.
+int errnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    default: return EIO;
+    }
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// With the folder's own kind of separator: "C:/work" stays in slashes.
+std::string joinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || isSeparator(directory.back())) return directory + name;
+    const std::size_t separator = directory.find_last_of("/\\");
+    return directory + (separator == std::string::npos ? '\\' : directory[separator]) + name;
+}
+
+// The folder and the name of a path; a bare name lies in the current directory.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A hidden name beside `name`, hard to guess; CREATE_NEW decides whether it is free.
+std::string freshNameFor(const std::string& name) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    return "." + name + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(generator() % 1'000'000'000);
+}
+
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// The absolute name of an open folder, for messages, without the \\?\ that Windows puts before it.
+std::string absoluteName(HANDLE folder, const std::string& given) {
+    const DWORD length = GetFinalPathNameByHandleW(folder, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return given;
+    std::wstring name(length, L'\0');
+    const DWORD written =
+        GetFinalPathNameByHandleW(folder, name.data(), length, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (written == 0 || written >= length) return given;
+    name.resize(written);
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + utf8Of(name.substr(8));
+    if (name.rfind(L"\\\\?\\", 0) == 0) return utf8Of(name.substr(4));
+    return utf8Of(name);
+}
+
+}  // namespace
+
+OutputFile OutputFile::createFirstFree(const std::string& directory, const std::function<std::string(int)>& nameOf,
+                                       int last) {
+    OutputFile file;
+    const std::string folder = file.openDirectory(directory);
+    if (!file.holdsDirectory()) {
+        file.path_ = joinPath(folder, nameOf(1));
+        return file;
+    }
+    for (int number = 1; number <= last; ++number) {
+        file.path_ = joinPath(folder, nameOf(number));
+        if (file.createAs(nameOf(number)) || file.error_ != EEXIST) break;
+    }
+    return file;
+}
+
+OutputFile OutputFile::replacing(const std::string& path) {
+    OutputFile file;
+    const auto [directory, name] = splitPath(path);
+    file.path_ = joinPath(file.openDirectory(directory), name);
+    file.replacedName_ = name;
+    if (name.empty()) file.error_ = EISDIR;
+    if (!file.holdsDirectory() || name.empty()) return file;
+    for (int attempt = 0; attempt < freshNameTries; ++attempt)
+        if (file.createAs(freshNameFor(name)) || file.error_ != EEXIST) break;
+    return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      name_(std::move(other.name_)),
+      replacedName_(std::move(other.replacedName_)),
+      directory_(std::exchange(other.directory_, -1)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      error_(other.error_),
+      device_(other.device_),
+      inode_(other.inode_) {}
+
+OutputFile::~OutputFile() {
+    if (isOpen()) removeIfStillOurs();
+    closeAll();
+}
+
+bool OutputFile::keep() {
+    if (!isOpen()) return false;
+    error_ = finish();
+    if (error_ != 0) removeIfStillOurs();
+    closeAll();
+    return error_ == 0;
+}
+
+// Flushes and renames a replacement through its handle, then closes it. The rename replaces what
+// is at the name, a link included, and never follows it.
+int OutputFile::finish() {
+    if (!replacedName_.empty()) {
+        const HANDLE handle = handleOf(descriptor_);
+        if (!FlushFileBuffers(handle)) return errnoOf(GetLastError());
+        const std::wstring target = utf16Of(path_);
+        std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+        std::copy(target.begin(), target.end(), rename->FileName);
+        if (!SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+            return errnoOf(GetLastError());
+        replacedName_.clear();  // renamed: no longer a file to remove by itself
+    }
+    if (_close(std::exchange(descriptor_, -1)) != 0) return errno;
+    return 0;
+}
+
+std::string OutputFile::openDirectory(const std::string& directory) {
+    const HANDLE folder = CreateFileW(utf16Of(directory).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        error_ = errnoOf(GetLastError());
+        return directory;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error_ = ENOTDIR;
+        CloseHandle(folder);
+        return directory;
+    }
+    directory_ = _open_osfhandle(reinterpret_cast<intptr_t>(folder), _O_RDONLY);
+    if (directory_ < 0) {
+        error_ = EMFILE;
+        CloseHandle(folder);
+        return directory;
+    }
+    return absoluteName(folder, directory);
+}
+
+bool OutputFile::createAs(const std::string& name) {
+    const HANDLE handle = CreateFileW(utf16Of(joinPath(splitPath(path_).first, name)).c_str(), GENERIC_WRITE | DELETE,
+                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = errnoOf(GetLastError());
+        return false;
+    }
+    descriptor_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor_ < 0) {
+        CloseHandle(handle);
+        error_ = EMFILE;
+        return false;
+    }
+    error_ = 0;
+    name_ = name;
+    return true;
+}
+
+// Marked for deletion through its own handle: the file that goes is this one, whatever is at its
+// name by now. Windows removes it when the handle closes.
+void OutputFile::removeIfStillOurs() {
+    if (descriptor_ < 0) return;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetFileInformationByHandle(handleOf(descriptor_), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+void OutputFile::closeAll() {
+    for (int* descriptor : {&descriptor_, &directory_})
+        if (*descriptor >= 0) _close(std::exchange(*descriptor, -1));
+}
+
+}  // namespace desktop
