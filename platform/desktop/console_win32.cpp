@@ -95,8 +95,12 @@ InputLook lookAtStandardInput() {
     if (!usable(input)) return {true, std::nullopt};
     if (GetFileType(input) == FILE_TYPE_PIPE) {
         DWORD available = 0;
-        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return {true, std::nullopt};
-        if (available == 0) return {};
+        if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+            if (available == 0) return {};
+        } else if (GetLastError() != ERROR_NOT_SUPPORTED) {
+            return {true, std::nullopt};  // its writer is gone
+        }
+        // wine cannot peek into a pipe of the Unix side: the read then waits for its byte.
     }
     std::uint8_t byte = 0;
     DWORD got = 0;
