@@ -115,7 +115,7 @@ struct PageState {
     Duration lastPresent{};
     desktop::PaceSchedule pace;
     PageRecording recording;              // records the presents while the page asks for it
-    pngfile::Bytes compressedScreenshot;  // the page's compressor puts a screenshot's rows here
+    pngfile::Bytes compressedScreenshot;  // a screenshot's rows as zlib, from the page's compressor
 };
 
 // The one page: the contract's calls carry no state, so they find it here and hand it on.
