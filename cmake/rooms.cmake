@@ -46,11 +46,14 @@ kestrel_room(startup/page_entry.cpp startup platform/web platform/desktop platfo
 
 # The outside libraries' headers, by the pattern of their include (<...>), and the rooms that may
 # include them: they are on the system's path for every room, so only the include check holds them.
-set(kestrel_libraries SDL libpng X11 emscripten Windows)
+# libpng is the tests' independent reader of the program's PNGs, and no room's.
+set(kestrel_libraries SDL zlib libpng X11 emscripten Windows)
 set(kestrel_library_SDL_pattern "SDL[^>]*")
 set(kestrel_library_SDL_rooms platform/sdl)
+set(kestrel_library_zlib_pattern "zlib\\.h|zconf\\.h")
+set(kestrel_library_zlib_rooms platform/desktop)
 set(kestrel_library_libpng_pattern "png\\.h|pngconf\\.h")
-set(kestrel_library_libpng_rooms platform/desktop)
+set(kestrel_library_libpng_rooms)
 set(kestrel_library_X11_pattern "X11/[^>]*")
 set(kestrel_library_X11_rooms platform/sdl)
 set(kestrel_library_emscripten_pattern "emscripten[^>]*|wasm_simd128\\.h")

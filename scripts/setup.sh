@@ -22,7 +22,9 @@ kestrel_install() {
   kestrel_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev unifont)
+kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev zlib1g-dev unifont)
+# The tests, the benchmarks and the fuzz targets compare pictures and read PNGs back with libpng.
+kestrel_picture_check_packages=(libpng-dev)
 
 # Configures and builds into the given directory with the given extra CMake arguments.
 kestrel_build() {

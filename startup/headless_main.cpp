@@ -10,8 +10,10 @@
 // the page's tests.
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop/console.h"
 #include "platform/desktop/options.h"
@@ -25,7 +27,64 @@
 
 namespace {
 
-constexpr const char* usage = "usage: %s [--picture FILE.png] [--wait-pictures DIR] [--record FILE.gif [--pace N]]\n";
+constexpr const char* programName = "kestrel4-headless";
+constexpr int wrongUsageExitCode = 2;
+
+constexpr const char* usageText =
+    "Usage: kestrel4-headless [OPTION]...\n"
+    "Runs kestrel4 once without a display, a key at each of its three waits, and writes what it\n"
+    "printed to standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --picture FILE.png    write the final picture as a PNG (an existing FILE is replaced)\n"
+    "  --wait-pictures DIR   write the picture at each wait as DIR/wait-N.png\n"
+    "  --record FILE.gif     record the run as an animated GIF on a virtual clock, the same bytes\n"
+    "                        on every machine (an existing FILE is replaced)\n"
+    "  --pace N              with --record: N lines a second of picture time (1 to 1000000;\n"
+    "                        default: the lines take no time)\n"
+    "  -h, --help            show this text and end\n";
+
+struct CommandLine {
+    bool showHelp = false;
+    std::string picturePath;            // empty: no picture
+    std::string waitPicturesDirectory;  // empty: no pictures of the waits
+    std::optional<std::string> recordingPath;
+    std::optional<int> linesPerSecond;
+    std::string error;  // one line; empty when the command line is right
+};
+
+// Every argument is checked: --help wins only over a command line that is right, as kestrel4's.
+CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLine command;
+    for (std::size_t i = 0; i < arguments.size() && command.error.empty(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            command.showHelp = true;
+            continue;
+        }
+        if (argument != "--picture" && argument != "--wait-pictures" && argument != "--record" &&
+            argument != "--pace") {
+            const bool option = argument.starts_with('-') && argument != "-";
+            command.error = (option ? "unknown option " : "unexpected argument ") + desktop::quoted(argument);
+        } else if (i + 1 == arguments.size()) {
+            command.error = "option " + desktop::quoted(argument) + " needs a value";
+        } else {
+            const std::string_view value = arguments[++i];
+            if (argument == "--picture")
+                command.picturePath = value;
+            else if (argument == "--wait-pictures")
+                command.waitPicturesDirectory = value;
+            else if (argument == "--record")
+                command.recordingPath = value;
+            else if (!(command.linesPerSecond = desktop::wholeNumber(value, desktop::fastestPace)))
+                command.error = "option '--pace' needs a whole number from 1 to " +
+                                std::to_string(desktop::fastestPace) + ", not " + desktop::quoted(value);
+        }
+    }
+    if (command.error.empty() && command.linesPerSecond && !command.recordingPath)
+        command.error = "--pace sets the clock of a recording: it needs --record";
+    return command;
+}
 
 bool writePng(const std::string& path, const std::uint8_t* pixels) {
     std::string error;
@@ -39,45 +98,33 @@ bool writePng(const std::string& path, const std::uint8_t* pixels) {
 
 int main(int argc, char** argv) {
     desktop::useBinaryStandardStreams();
-    std::string picturePath;
-    std::string waitPicturesDirectory;
-    std::optional<std::string> recordingPath;
-    std::optional<int> linesPerSecond;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (argument == "--picture" && i + 1 < argc) {
-            picturePath = argv[++i];
-        } else if (argument == "--wait-pictures" && i + 1 < argc) {
-            waitPicturesDirectory = argv[++i];
-        } else if (argument == "--record" && i + 1 < argc) {
-            recordingPath = argv[++i];
-        } else if (argument == "--pace" && i + 1 < argc &&
-                   (linesPerSecond = desktop::wholeNumber(argv[i + 1], desktop::fastestPace))) {
-            ++i;
-        } else {
-            std::fprintf(stderr, usage, argv[0]);
-            return 2;
-        }
+    const std::vector<std::string> words = desktop::commandLineArguments(argc, argv);
+    const std::vector<std::string_view> arguments(words.begin(), words.end());
+    const CommandLine command = parseCommandLine(arguments);
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s", programName, command.error.c_str(),
+                     desktop::tryHelpText(programName).c_str());
+        return wrongUsageExitCode;
     }
-    if (linesPerSecond && !recordingPath) {
-        std::fprintf(stderr, "kestrel4-headless: --pace sets the clock of a recording: it needs --record\n");
-        return 2;
+    if (command.showHelp) {
+        std::fputs(usageText, stdout);
+        return 0;
     }
     // The file is made first, so that a folder it cannot go into ends the program before the run.
     std::optional<desktop::RecordingFile> recordingFile;
-    if (recordingPath) {
-        recordingFile.emplace(*recordingPath);
+    if (command.recordingPath) {
+        recordingFile.emplace(*command.recordingPath);
         if (!recordingFile->isOpen()) {
             std::fprintf(stderr, "kestrel4-headless: %s\n", recordingFile->problem().c_str());
-            return 2;
+            return wrongUsageExitCode;
         }
     }
 
     headless::ScriptedRun script;
     script.keysAtWaits = {{{'a', 30}}, {{'a', 30}}, {{'a', 30}}};
-    script.keepPictures = !waitPicturesDirectory.empty();
+    script.keepPictures = !command.waitPicturesDirectory.empty();
     // Without --pace the lines take no picture time: each figure appears at once, as at full speed.
-    if (recordingPath) script.recordingPace = headless::VirtualPace{linesPerSecond.value_or(0)};
+    if (command.recordingPath) script.recordingPace = headless::VirtualPace{command.linesPerSecond.value_or(0)};
     headless::resetScriptedRun(std::move(script));
     const int exitCode = runtime::runProgram();
     const std::uint8_t* finalPixels = screen::runScreen().pixels.data();
@@ -90,9 +137,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!picturePath.empty() && !writePng(picturePath, finalPixels)) return 1;
+    if (!command.picturePath.empty() && !writePng(command.picturePath, finalPixels)) return 1;
     for (std::size_t wait = 0; wait < run.picturesAtWaits.size(); ++wait) {
-        const std::string path = waitPicturesDirectory + "/wait-" + std::to_string(wait + 1) + ".png";
+        const std::string path = command.waitPicturesDirectory + "/wait-" + std::to_string(wait + 1) + ".png";
         if (!writePng(path, run.picturesAtWaits[wait].data())) return 1;
     }
     return exitCode;

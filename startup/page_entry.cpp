@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -48,6 +49,14 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCu
 
 // The page's Record button: 1 starts recording, 0 ends the recording and offers its file.
 EMSCRIPTEN_KEEPALIVE void kestrel_record(int on) { webplatform::setRecording(on != 0); }
+
+// The page's Screenshot button, as PrintScreen. Then the page's compressor asks for the space
+// of the picture's compressed rows, fills it and offers the file.
+EMSCRIPTEN_KEEPALIVE void kestrel_screenshot() { webplatform::saveScreenshot(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* kestrel_screenshot_space(int size) {
+    return webplatform::screenshotSpace(static_cast<std::size_t>(size > 0 ? size : 0));
+}
+EMSCRIPTEN_KEEPALIVE void kestrel_offer_screenshot() { webplatform::offerScreenshot(); }
 
 // A keydown of the page, each modifier and `repeat` 0 or 1; `character`: the layout's character,
 // 0 for none, -1 for a dead key. Returns 1 when the page took the key (the page's own actions

@@ -61,11 +61,22 @@ private:
     std::string path_;
 };
 
+// The PC's 16 colours in the order of their indices, from the bit rule.
+inline std::vector<std::uint32_t> pcPalette() {
+    std::vector<std::uint32_t> colours;
+    for (std::uint8_t index = 0; index < 16; ++index) colours.push_back(pictures::pcColour(index));
+    return colours;
+}
+
+// A 4-bit palette PNG of the PC's 16 colours whose every pixel is the picture's own index.
 inline void expectScreenshotOf(const std::string& path, const std::vector<std::uint8_t>& picture,
                                const std::string& name) {
-    const std::optional<pictures::RgbImage> image = pictures::readPng(path);
-    ASSERT_TRUE(image.has_value()) << path << " is no readable PNG";
-    EXPECT_TRUE(pictures::picturesEqual({640, 480, scaledColours(picture, 1)}, *image, name));
+    const std::optional<pictures::PaletteImage> image = pictures::readPalettePng(path);
+    ASSERT_TRUE(image.has_value()) << path << " is no readable palette PNG";
+    EXPECT_EQ(image->bitDepth, 4);
+    EXPECT_EQ(image->palette, pcPalette());
+    ASSERT_EQ(image->width, 640);
+    EXPECT_TRUE(pictures::picturesEqual(picture, image->indices, name));
 }
 
 }  // namespace desktop_support

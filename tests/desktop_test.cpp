@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The desktop side without SDL: the window's pure decisions with literal values, the options, the
-// terminal and the standard streams on real descriptors, and the screenshots.
+// terminal and the standard streams on real descriptors, the PNG files and the screenshots.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <zlib.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -30,6 +31,8 @@
 #include "platform/desktop/console.h"
 #include "platform/desktop/options.h"
 #include "platform/desktop/output_file.h"
+#include "platform/desktop/png_encoding.h"
+#include "platform/desktop/png_file.h"
 #include "platform/desktop/presentation.h"
 #include "platform/desktop/printable.h"
 #include "platform/desktop/release_stack.h"
@@ -803,6 +806,81 @@ TEST(OutputFile, AMissingFolderSaysWhy) {
     EXPECT_EQ(OutputFile::createFirstFree(directory.file("missing"), numbered, 9).error(), ENOENT);
 }
 
+// PNG files ---------------------------------------------------------------------------------------
+
+// Rows of tiny pictures packed by hand: the filter byte, the left pixel in the high nibble, an
+// odd width's last nibble zero, an index above 15 taken as index & 15.
+struct PackedCase {
+    const char* name;
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> rows;
+};
+
+void PrintTo(const PackedCase& c, std::ostream* out) { *out << c.name; }
+
+class PaletteRows : public testing::TestWithParam<PackedCase> {};
+
+TEST_P(PaletteRows, PackTwoPixelsAByteAfterEachFilterByte) {
+    const PackedCase& c = GetParam();
+    EXPECT_EQ(pngfile::paletteRows(c.pixels.data(), c.width, c.height), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PaletteRows,
+    testing::Values(PackedCase{"TwoRows", 4, 2, {1, 2, 3, 4, 15, 0, 0, 15}, {0, 0x12, 0x34, 0, 0xF0, 0x0F}},
+                    PackedCase{"OddWidthPadsTheLastNibble", 3, 2, {5, 6, 7, 8, 9, 10}, {0, 0x56, 0x70, 0, 0x89, 0xA0}},
+                    PackedCase{"OnePixel", 1, 1, {12}, {0, 0xC0}},
+                    PackedCase{"IndicesAboveFifteenKeepTheirLowBits", 2, 1, {0x1F, 0xF3}, {0, 0xF3}}),
+    caseName<PackedCase>);
+
+TEST(PngCrc, IsTheCrcOfZlib) {
+    const std::string check = "123456789";
+    const std::vector<std::uint8_t> bytes(check.begin(), check.end());
+    EXPECT_EQ(pngfile::crc32(bytes), 0xCBF43926u);  // the check value of CRC-32
+    std::vector<std::uint8_t> varied(1000);
+    for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+    EXPECT_EQ(pngfile::crc32(varied), ::crc32(0, varied.data(), static_cast<uInt>(varied.size())));
+    EXPECT_EQ(pngfile::crc32({}), 0u);
+}
+
+// A picture of odd width, read back by libpng, which checks every chunk's CRC and the zlib stream.
+TEST(PngFile, AnOddWidthReadsBackAsItsIndices) {
+    const TemporaryDirectory directory;
+    const std::vector<std::uint8_t> pixels{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    std::string error;
+    ASSERT_TRUE(
+        pngfile::replacePicture(directory.file("odd.png"), pixels.data(), 5, 3, platform::defaultPalette, error))
+        << error;
+    const std::optional<pictures::PaletteImage> image = pictures::readPalettePng(directory.file("odd.png"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 5);
+    EXPECT_EQ(image->height, 3);
+    EXPECT_EQ(image->bitDepth, 4);
+    EXPECT_EQ(image->palette, pcPalette());
+    EXPECT_EQ(image->indices, pixels);
+}
+
+// The bytes depend on nothing but the picture: two writes of one picture are the same file, and
+// the chunks come in the order signature, IHDR, PLTE (48 bytes: 16 colours), IDAT, IEND.
+TEST(PngFile, IsTheSameBytesEachTimeInItsChunkOrder) {
+    const TemporaryDirectory directory;
+    const std::vector<std::uint8_t> picture = testPicture();
+    std::string error;
+    for (const char* name : {"first.png", "second.png"})
+        ASSERT_TRUE(
+            pngfile::replacePicture(directory.file(name), picture.data(), 640, 480, platform::defaultPalette, error))
+            << error;
+    const std::string first = contentsOf(directory.file("first.png"));
+    EXPECT_EQ(first, contentsOf(directory.file("second.png")));
+    ASSERT_GT(first.size(), 8u + 25 + 60);
+    EXPECT_EQ(first.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(first.substr(12, 4), "IHDR");
+    EXPECT_EQ(first.substr(8 + 25, 8), std::string("\0\0\0\x30PLTE", 8));
+    EXPECT_EQ(first.substr(8 + 25 + 60 + 4, 4), "IDAT");
+    EXPECT_EQ(first.substr(first.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+}
+
 // Screenshots -------------------------------------------------------------------------------------
 
 TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
@@ -886,8 +964,11 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNoFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{2000, 2000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    // Noise, which no compression brings under the limit.
     std::vector<std::uint8_t> picture(640 * 480);
-    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    std::uint32_t noise = 1;
+    for (std::uint8_t& pixel : picture)
+        pixel = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 28);
     const ScreenshotOutcome outcome = writeScreenshot(directory, picture.data());
     std::fprintf(stderr, "%s\n", outcome.failure.c_str());
     std::_Exit(outcome.written || !std::filesystem::is_empty(directory) ? 1 : 0);

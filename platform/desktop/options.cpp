@@ -128,6 +128,10 @@ std::string usageText() {
            "Closing the window, Ctrl+C in the terminal or SIGTERM ends the program at any time.\n";
 }
 
+std::string tryHelpText(std::string_view program) {
+    return "Try '" + std::string(program) + " --help' for more information.\n";
+}
+
 std::string versionText() {
     return "kestrel4 " KESTREL_VERSION
            "\n"

@@ -41,5 +41,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments);
 
 std::string usageText();
 std::string versionText();
+// What a refused command line prints after its one-line error, as GNU programs do: the whole
+// usage would bury that line. "Try 'PROGRAM --help' for more information." and a line end.
+std::string tryHelpText(std::string_view program);
 
 }  // namespace desktop

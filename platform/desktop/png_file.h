@@ -1,7 +1,7 @@
 // Copyright (C) 2026 The KESTREL4 developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// Writing a 640×480 picture of colour indices as a PNG file, through a 16-colour palette.
+// Writing a 640×480 picture of colour indices as a PNG file of its 16-colour palette.
 #pragma once
 
 #include <array>
@@ -10,8 +10,8 @@
 
 namespace pngfile {
 
-// Writes `pixels` (width × height colour indices, row by row) as an RGB PNG to `descriptor`, each
-// index shown as palette[index & 15] (0xRRGGBB). On failure returns false and says why in `error`;
+// Writes `pixels` (width × height colour indices, row by row) to `descriptor` as a PNG of bit depth
+// 4 with `palette` (0xRRGGBB), each pixel its index & 15. On failure returns false and says why in `error`;
 // the file that holds the part written is the caller's (desktop::OutputFile removes it).
 bool writePicture(int descriptor, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error);

@@ -9,12 +9,14 @@
 #include <emscripten/emscripten.h>
 #include <wasm_simd128.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "platform/desktop/png_encoding.h"
 #include "platform/desktop/presentation.h"
 #include "platform/platform.h"
 #include "platform/web/page_recording.h"
@@ -31,7 +33,10 @@ EM_JS(void, webWriteText, (const char* text, std::size_t count),
 EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });
 EM_JS(bool, webKeyForProgram, (), { return kestrelPage.keyForProgram(); });
 EM_JS(void, webToggleFullscreen, (), { kestrelPage.toggleFullscreen(); });
-EM_JS(void, webSaveScreenshot, (), { kestrelPage.saveScreenshot(); });
+EM_JS(void, webCompressScreenshot, (const std::uint8_t* rows, std::size_t count),
+      { kestrelPage.compressScreenshot(HEAPU8.slice(rows, rows + count)); });
+EM_JS(void, webOfferScreenshot, (const std::uint8_t* file, std::size_t count),
+      { kestrelPage.offerScreenshot(HEAPU8.slice(file, file + count)); });
 EM_JS(void, webShowWords, (const char* text, std::size_t count),
       { kestrelPage.showWords(HEAPU8.subarray(text, text + count)); });
 
@@ -109,7 +114,8 @@ struct PageState {
     Duration lastTurn{};     // when the browser last had its turn
     Duration lastPresent{};
     desktop::PaceSchedule pace;
-    PageRecording recording;  // records the presents while the page asks for it
+    PageRecording recording;              // records the presents while the page asks for it
+    pngfile::Bytes compressedScreenshot;  // a screenshot's rows as zlib, from the page's compressor
 };
 
 // The one page: the contract's calls carry no state, so they find it here and hand it on.
@@ -133,6 +139,19 @@ void present(PageState& state) {
 void noteDrawing(PageState& state, const std::uint8_t* pixels) {
     state.picture = pixels;
     state.pictureUnshown = true;
+}
+
+// The picture that the canvas shows, as colour indices: each of its pixels is one of the
+// palette's 16 different colours (black before the first present, as the canvas is).
+std::vector<std::uint8_t> shownIndices(const std::vector<std::uint8_t>& canvasPixels) {
+    std::vector<std::uint8_t> indices(pictureBytes);
+    for (std::size_t at = 0; at < pictureBytes; ++at) {
+        const std::uint8_t* pixel = canvasPixels.data() + 4 * at;
+        const std::uint32_t rgb = std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+        const auto colour = std::find(platform::defaultPalette.begin(), platform::defaultPalette.end(), rgb);
+        indices[at] = static_cast<std::uint8_t>(colour - platform::defaultPalette.begin());
+    }
+    return indices;
 }
 
 // Shows the picture and its words, and sleeps until a key for the program arrives: no timer, no
@@ -202,9 +221,27 @@ bool pressKey(const webkeys::KeyPress& press) {
     case webkeys::PageAction::ignore: return false;
     case webkeys::PageAction::program: return webKeyForProgram();
     case webkeys::PageAction::toggleFullscreen: webToggleFullscreen(); return true;
-    case webkeys::PageAction::saveScreenshot: webSaveScreenshot(); return true;
+    case webkeys::PageAction::saveScreenshot: saveScreenshot(); return true;
     }
     return false;
+}
+
+void saveScreenshot() {
+    const pngfile::Bytes rows =
+        pngfile::paletteRows(shownIndices(page.canvasPixels).data(), platform::surfaceWidth, platform::surfaceHeight);
+    webCompressScreenshot(rows.data(), rows.size());
+}
+
+std::uint8_t* screenshotSpace(std::size_t size) {
+    page.compressedScreenshot.resize(size);
+    return page.compressedScreenshot.data();
+}
+
+void offerScreenshot() {
+    const pngfile::Bytes file = pngfile::paletteFile(platform::surfaceWidth, platform::surfaceHeight,
+                                                     platform::defaultPalette, page.compressedScreenshot);
+    page.compressedScreenshot.clear();
+    webOfferScreenshot(file.data(), file.size());
 }
 
 void writeText(std::string_view text) { webWriteText(text.data(), text.size()); }

@@ -33,6 +33,13 @@ void finishRecording();
 // once. Whether the page took the key (the browser then does nothing more with it).
 bool pressKey(const webkeys::KeyPress& press);
 
+// A screenshot, in two steps around the page's compressor (the browser's zlib): the rows of the
+// picture that the canvas shows go to the page, which puts their zlib stream into the `size`
+// bytes of screenshotSpace and calls offerScreenshot, which hands the page the PNG file.
+void saveScreenshot();
+std::uint8_t* screenshotSpace(std::size_t size);
+void offerScreenshot();
+
 // Text for the page's console line, in UTF-8.
 void writeText(std::string_view text);
 

@@ -3,7 +3,8 @@
 
 // Whole pictures compared pixel by pixel, for the tests and the benchmarks' own checks: on a
 // difference the expected, actual and difference images are written and the first differing
-// pixel is named. Also the PC's colours worked out from their bits, and PNG files read back.
+// pixel is named. Also the PC's colours worked out from their bits, and PNG files read back with
+// libpng, independently of the program's writer.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,15 @@ std::optional<std::string> differences(const RgbImage& expected, const RgbImage&
 // The PNG file as 0xRRGGBB; nothing when it cannot be read as one. Linux only: Debian has no
 // libpng for the Windows build.
 std::optional<RgbImage> readPng(const std::string& path);
+
+// A palette PNG as it is stored: its bit depth, its palette (0xRRGGBB) and each pixel's index.
+struct PaletteImage {
+    int width = 0, height = 0, bitDepth = 0;
+    std::vector<std::uint32_t> palette;
+    std::vector<std::uint8_t> indices;  // row by row
+};
+// Nothing when the file is no PNG of colour type 3 (palette) that reads without an error.
+std::optional<PaletteImage> readPalettePng(const std::string& path);
 // Writes `image` as a PNG file; a failure is only reported on standard error.
 void writePng(const std::string& path, const RgbImage& image);
 // Where a failed check keeps its picture `fileName`: failed-pictures/ of the build tree, wherever

@@ -106,17 +106,20 @@ class Recording(unittest.TestCase):
             self.assertEqual(first_bytes, f.read())
 
     def test_refusals(self):
+        # A wrong command line adds the line that points to --help; a file that cannot be made does not.
+        try_help = "Try 'kestrel4-headless --help' for more information.\n"
         rows = [
-            ("MissingFolder", ["--record", os.path.join(self.dir, "missing", "run.gif")]),
-            ("FolderNotWritable", ["--record", "/proc/run.gif"]),
-            ("PaceWithoutRecord", ["--pace", "2000"]),
-            ("PaceNotANumber", ["--record", os.path.join(self.dir, "run.gif"), "--pace", "2k"]),
+            ("MissingFolder", ["--record", os.path.join(self.dir, "missing", "run.gif")], ""),
+            ("FolderNotWritable", ["--record", "/proc/run.gif"], ""),
+            ("PaceWithoutRecord", ["--pace", "2000"], try_help),
+            ("PaceNotANumber", ["--record", os.path.join(self.dir, "run.gif"), "--pace", "2k"], try_help),
         ]
-        for name, arguments in rows:
+        for name, arguments, after in rows:
             with self.subTest(name):
                 done = run(*arguments)
                 self.assertEqual(done.returncode, 2)
-                self.assertTrue(done.stderr.endswith("\n") and done.stderr.count("\n") == 1, done.stderr)
+                error = done.stderr.removesuffix(after)
+                self.assertTrue(error.endswith("\n") and error.count("\n") == 1, done.stderr)
                 self.assertEqual(sorted(os.listdir(self.dir)), [])
 
     def test_an_existing_file_is_replaced_not_written_through(self):

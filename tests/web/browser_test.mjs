@@ -120,17 +120,37 @@ test('keys that pollKey discards, and the page\'s own keys, do not end a wait', 
   await context.close();
 });
 
+// The program's own PNG: IHDR of bit depth 4 and colour type 3 (palette), then a PLTE of 16 colours.
+function isPalettePng(bytes) {
+  return bytes.toString('latin1', 12, 16) === 'IHDR' && bytes[24] === 4 && bytes[25] === 3 &&
+    bytes.readUInt32BE(33) === 48 && bytes.toString('latin1', 37, 41) === 'PLTE';
+}
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
-  const { page, context } = await openAtFirstWait(session);
+  const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');
   await waitForWaits(page, 2);
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('PrintScreen')]);
   assert.equal(download.suggestedFilename(), 'kestrel4-0001.png');
   const bytes = await readFile(await download.path());
+  assert.ok(isPalettePng(bytes), 'a 4-bit palette PNG of 16 colours');
   assert.equal(await differences(page, 'page-screenshot', reference(2), bytes), null);
   const [second] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
   assert.equal(second.suggestedFilename(), 'kestrel4-0002.png');
+  assert.deepEqual(await readFile(await second.path()), bytes, 'the button\'s file of the same picture');
   assert.equal(await page.textContent('#status'), 'waiting for a key', 'the keys never reached the program');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('without CompressionStream the screenshot is the canvas\'s own PNG of the exact picture', async () => {
+  const { page, context, errors } = await openAtFirstWait(session, '', undefined, () => { delete window.CompressionStream; });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('PrintScreen')]);
+  assert.equal(download.suggestedFilename(), 'kestrel4-0001.png');
+  const bytes = await readFile(await download.path());
+  assert.ok(!isPalettePng(bytes), 'the canvas\'s PNG, not the program\'s');
+  assert.equal(await differences(page, 'page-screenshot-canvas', reference(1), bytes), null);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

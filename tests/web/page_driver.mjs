@@ -55,10 +55,13 @@ export async function watchedPage(context) {
 }
 
 // A new page at the site (with `query`, e.g. '?pace=100'), once the run has begun its first wait;
-// `device`: the context's viewport and the like.
-export async function openAtFirstWait(session, query = '', device = { viewport: { width: 1400, height: 1100 } }) {
+// `device`: the context's viewport and the like; `before`: a function run in the page before its
+// own scripts.
+export async function openAtFirstWait(session, query = '', device = { viewport: { width: 1400, height: 1100 } },
+  before = null) {
   const context = await session.browser.newContext({ ...device, acceptDownloads: true });
   const { page, errors } = await watchedPage(context);
+  if (before) await page.addInitScript(before);
   await page.goto(session.base + query);
   await waitForWaits(page, 1);
   return { page, context, errors };

@@ -110,12 +110,28 @@ const kestrelPage = (() => {
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // The exact picture that the canvas holds.
+  // The exact picture that the canvas holds, as the program's own 4-bit palette PNG: the program
+  // packs its rows (compressScreenshot), the browser's deflate makes their zlib stream, and the
+  // program wraps that into the file (offerScreenshot). Without CompressionStream (Firefox before
+  // 113) the canvas's own PNG, of the same pixels.
   function saveScreenshot() {
-    canvas.toBlob((blob) => {
-      screenshots += 1;
-      offerDownload(blob, screenshots, 'png');
-    }, 'image/png');
+    if (Module.calledRun) Module._kestrel_screenshot();
+  }
+
+  async function compressScreenshot(rows) {
+    if (typeof CompressionStream !== 'function') {
+      canvas.toBlob((blob) => offerScreenshot(blob), 'image/png');
+      return;
+    }
+    const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+    const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+    Module.HEAPU8.set(compressed, Module._kestrel_screenshot_space(compressed.length));
+    Module._kestrel_offer_screenshot();
+  }
+
+  function offerScreenshot(file) {
+    screenshots += 1;
+    offerDownload(new Blob([file], { type: 'image/png' }), screenshots, 'png');
   }
 
   // A recording, as the window's: the mark in the tab's title and on the button, never in the file.
@@ -289,7 +305,7 @@ const kestrelPage = (() => {
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
-    saveScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run };
+    saveScreenshot, compressScreenshot, offerScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };
