@@ -87,3 +87,30 @@ kestrel_build_web() {
   "$kestrel_root/scripts/package" --source "$site" >/dev/null ||
     echo "kestrel_build_web: build-web/ has no source release (not a git checkout)" >&2
 }
+
+# The Windows build: Debian's mingw-w64 with its zlib, and wine to run what it makes.
+kestrel_win32_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64)
+
+# Its own wine prefix, quiet, with no Mono or Gecko to offer: set before the cross build, whose
+# test discovery runs the test programs under wine.
+kestrel_wine_environment() {
+  export WINEPREFIX="${WINEPREFIX:-$kestrel_root/build-win32-wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  [ -e "$WINEPREFIX/system.reg" ] || timeout 120 wineboot -i >/dev/null 2>&1
+}
+
+# Builds the Windows programs into the given directory (default build-win32/) with the given
+# extra CMake arguments: make_font and make_icon natively first (they run at build time), into
+# build-win32-host/. Source and build paths are mapped away, as in the hardened build.
+kestrel_build_win32() {
+  local cross="${1:-$kestrel_root/build-win32}" host="$kestrel_root/build-win32-host"
+  shift || true
+  cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$host" --target make_font make_icon -j "$(nproc)" >/dev/null
+  cross="$(realpath -m "$cross")"
+  cmake -S "$kestrel_root" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$kestrel_root/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" \
+    -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" \
+    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$kestrel_root=. -ffile-prefix-map=$cross=build" "$@" >/dev/null
+  cmake --build "$cross" -j "$(nproc)"
+}

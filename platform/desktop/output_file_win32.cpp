@@ -100,7 +100,8 @@ OutputFile OutputFile::createFirstFree(const std::string& directory, const std::
 OutputFile OutputFile::replacing(const std::string& path) {
     OutputFile file;
     const auto [directory, name] = splitPath(path);
-    file.path_ = joinPath(file.openDirectory(directory), name);
+    const std::string folder = file.openDirectory(directory);
+    file.path_ = file.holdsDirectory() ? joinPath(folder, name) : path;  // a folder not found: the path as given
     file.replacedName_ = name;
     if (name.empty()) file.error_ = EISDIR;
     if (!file.holdsDirectory() || name.empty()) return file;
