@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,11 +32,15 @@ bool compress(const Bytes& rows, Bytes& compressed) {
     return true;
 }
 
+constexpr std::size_t largestWrite = std::size_t{1} << 30;
+
 bool writeAll(int descriptor, const Bytes& bytes, std::string& error) {
     const std::uint8_t* data = bytes.data();
     std::size_t length = bytes.size();
     while (length > 0) {
-        const ssize_t written = ::write(descriptor, data, length);
+        // In pieces that Windows' write, whose count is an unsigned int, takes whole.
+        const auto piece = static_cast<unsigned>(std::min(length, largestWrite));
+        const auto written = ::write(descriptor, data, piece);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             error = std::strerror(written < 0 ? errno : EIO);

@@ -234,6 +234,28 @@ class WholeRun(KestrelTest):
         self.run_at(2, screenshot)
 
 
+def whole_scale_for(size):
+    """The window's rule for a drawable: its largest whole scale while that is 90 % of the fit
+    scale at least; None when the rule wants the fit instead."""
+    fit = min(size[0] / WIDTH, size[1] / HEIGHT)
+    whole = int(fit)
+    return whole if whole >= 1 and whole >= 0.9 * fit else None
+
+
+class Resizing(KestrelTest):
+    def test_a_maximised_window_follows_the_fullscreen_rule(self):
+        run = self.start("--window-console", "--scale", "1")
+        run.find_window()
+        run.wait_for_picture("the first prompt", PICTURES[0])
+        subprocess.run(["wmctrl", "-i", "-r", run.window, "-b", "add,maximized_vert,maximized_horz"], check=True,
+                       timeout=10)
+        size = poll("the maximised window", lambda: (geometry(run.window) or (0,) * 4)[2] > WIDTH and geometry(run.window)[2:])
+        scale = whole_scale_for(size)
+        self.assertIsNotNone(scale, f"a maximised window of {size} is a fit on this screen: no exact picture to compare")
+        self.assertGreater(scale, 1)
+        run.wait_for_picture("the picture at the maximised window's scale", at_scale(PICTURES[0], scale, size))
+
+
 class Endings(KestrelTest):
     def test_the_close_button_ends_with_exit_code_0(self):
         run = self.start("--window-console", "--scale", "1")
