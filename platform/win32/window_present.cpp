@@ -83,6 +83,10 @@ void markUnshown(WindowState& window, bool& unshown) {
 
 void paint(WindowState& window, HDC target) {
     const Size client = clientSizeOf(window.window);
+    if (client.width <= 0 || client.height <= 0) {  // minimised: nothing to draw until WM_SIZE
+        window.windowUnshown = false;
+        return;
+    }
     const desktop::Placement placement = desktop::placePicture(client, currentScaling(window));
     const desktop::Rectangle& area = placement.area;
     const int saved = SaveDC(target);
