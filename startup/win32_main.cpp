@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case Action::showHelp: print(stdout, desktop::usageText()); return 0;
     case Action::showVersion: print(stdout, desktop::versionText()); return 0;
-    case Action::refuse: print(stderr, command.error + "\n" + desktop::usageText()); return wrongUsageExitCode;
+    case Action::refuse:
+        print(stderr, command.error + "\n" + desktop::tryHelpText("kestrel4"));
+        return wrongUsageExitCode;
     case Action::run: break;
     }
     if (command.options.screenshotDirectory) {
