@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // Output files on Windows' handles: the Windows form of output_file.cpp. The file is created with
-// CREATE_NEW, which opens nothing that is already at the name (a link included), then renamed or
-// removed through its own handle, never by its name: the race that POSIX leaves between the look
-// and the removal does not exist here. The folder is held open without FILE_SHARE_DELETE, so that
-// it is neither renamed nor removed meanwhile. The descriptor is msvcrt's, over that same handle.
+// CREATE_NEW, which opens nothing that is already at the name (a link included), marked for
+// removal until it is kept, then renamed or removed through its own handle, never by its name: the race that POSIX
+// leaves between the look and the removal does not exist here. The folder is held open without FILE_SHARE_DELETE, so
+// that it is neither renamed nor removed meanwhile. The descriptor is msvcrt's, over that same handle.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -65,6 +65,12 @@ std::string freshNameFor(const std::string& name) {
 }
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+// Windows removes a file so marked when its last handle closes, however the process ends.
+bool markForRemoval(int descriptor, bool removed) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(removed)};
+    return SetFileInformationByHandle(handleOf(descriptor), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
 
 // The absolute name of an open folder, for messages, without the \\?\ that Windows puts before it.
 std::string absoluteName(HANDLE folder, const std::string& given) {
@@ -133,9 +139,10 @@ bool OutputFile::keep() {
     return error_ == 0;
 }
 
-// Flushes and renames a replacement through its handle, then closes it. The rename replaces what
-// is at the name, a link included, and never follows it.
+// Unmarks the file, flushes and renames a replacement through its handle, then closes it. The
+// rename replaces what is at the name, a link included, and never follows it.
 int OutputFile::finish() {
+    if (!markForRemoval(descriptor_, false)) return errnoOf(GetLastError());
     if (!replacedName_.empty()) {
         const HANDLE handle = handleOf(descriptor_);
         if (!FlushFileBuffers(handle)) return errnoOf(GetLastError());
@@ -193,15 +200,16 @@ bool OutputFile::createAs(const std::string& name) {
     }
     error_ = 0;
     name_ = name;
+    // Until keep(), so that an end that runs no destructor (a second Ctrl+C, a crash, a kill)
+    // leaves no new file either; where it cannot be marked, the destructor still removes it.
+    markForRemoval(descriptor_, true);
     return true;
 }
 
-// Marked for deletion through its own handle: the file that goes is this one, whatever is at its
-// name by now. Windows removes it when the handle closes.
+// Marked for removal through its own handle: the file that goes is this one, whatever is at its
+// name by now.
 void OutputFile::removeIfStillOurs() {
-    if (descriptor_ < 0) return;
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(handleOf(descriptor_), FileDispositionInfo, &disposition, sizeof disposition);
+    if (descriptor_ >= 0) markForRemoval(descriptor_, true);
 }
 
 void OutputFile::closeAll() {

@@ -9,6 +9,8 @@
 
 #include <io.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +111,24 @@ TEST_F(Folder, NobodyMovesTheOpenFile) {
     ASSERT_TRUE(made.isOpen());
     EXPECT_FALSE(MoveFileW((root / "out-1").wstring().c_str(), (root / "moved").wstring().c_str()));
     EXPECT_EQ(names(), std::vector<std::string>{"out-1"});
+}
+
+// The child process of the death test runs this test again from its start, with a folder of its
+// own: the parent's is handed over in the environment.
+TEST_F(Folder, AnEndWithoutDestructorsLeavesNoNewFile) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"KESTREL4_TEST_FOLDER", root.wstring().c_str()));
+    put(file("picture.png"), "old");
+    EXPECT_EXIT(
+        {
+            const std::string folder = std::getenv("KESTREL4_TEST_FOLDER");
+            OutputFile first = OutputFile::createFirstFree(folder, numbered, 9);
+            OutputFile second = OutputFile::replacing(folder + "\\picture.png");
+            std::fprintf(stderr, first.isOpen() && second.isOpen() ? "open" : "not open");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "^open$");
+    EXPECT_EQ(names(), std::vector<std::string>{"picture.png"});
+    EXPECT_EQ(contentsOf(file("picture.png")), "old");
 }
 
 TEST_F(Folder, AMissingFolderOrAFileForAFolderSaysWhy) {

@@ -24,7 +24,8 @@ from PIL import Image, ImageSequence
 KESTREL4_EXE, LINUX_HEADLESS, LINUX_KESTREL4, WORK_DIR = sys.argv[1:5]
 del sys.argv[1:5]
 
-STATE_TIMEOUT = 20  # seconds: a cold wine start and the triangle under load
+STATE_TIMEOUT = 20  # seconds: the triangle under load
+WINDOW_TIMEOUT = 60  # seconds: a cold wine start
 RUN_TIMEOUT = 120  # seconds: any one wine process
 WIDTH, HEIGHT = 640, 480
 
@@ -122,7 +123,13 @@ class Kestrel4:
         self.window = None
 
     def find_window(self):
-        self.window = poll("the window", lambda: next(iter(window_ids(self.process)), None))
+        def look():
+            if self.process.poll() is not None:
+                _, error = self.process.communicate()
+                raise AssertionError(f"kestrel4.exe ended with {self.process.returncode} before its window: {error!r}")
+            return next(iter(window_ids(self.process)), None)
+
+        self.window = poll("the window", look, WINDOW_TIMEOUT)
         return self.window
 
     def wait_for_picture(self, what, expected):
