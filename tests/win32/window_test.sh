@@ -29,6 +29,6 @@ kestrel_wait_for kestrel_window_manager_ready "$display" || { echo "openbox did 
 export DISPLAY="$display"
 # One wine server for every case, kept from the first to the last: a cold one starts the first
 # window slowly (up to tens of seconds after a rebuild on a loaded machine).
-timeout 60 wineserver -p
+timeout 60 wineserver -p || true  # 2: one runs already, kept as it is
 timeout 120 wineboot -u >/dev/null 2>&1 || true
 /usr/bin/python3 "$here/window_test.py" "$1" "$2" "$3" "$work" "${@:4}"
