@@ -27,8 +27,10 @@ DISPLAY="$display" openbox >/dev/null 2>&1 &
 kestrel_xvfb_pids+=($!)
 kestrel_wait_for kestrel_window_manager_ready "$display" || { echo "openbox did not start on $display" >&2; exit 1; }
 export DISPLAY="$display"
-# One wine server for every case, kept from the first to the last: a cold one starts the first
-# window slowly (up to tens of seconds after a rebuild on a loaded machine).
-timeout 60 wineserver -p || true  # 2: one runs already, kept as it is
+# One wine server for every case, started here on this display: one that the unit tests left
+# running has its desktop without any display, where every window fails (CreateWindowEx: 1400).
+timeout 20 wineserver -k 2>/dev/null || true
+timeout 20 wineserver -w
+timeout 60 wineserver -p
 timeout 120 wineboot -u >/dev/null 2>&1 || true
 /usr/bin/python3 "$here/window_test.py" "$1" "$2" "$3" "$work" "${@:4}"
