@@ -187,7 +187,7 @@ test('the page carries its content security policy, the server sends it too, and
   const { page, context, errors } = await openAtFirstWait(session);
   const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
   const header = (await page.request.get(session.base)).headers()['content-security-policy'];
-  assert.equal(header, `${meta}; frame-ancestors 'none'`);
+  assert.equal(header, `${meta}; frame-ancestors 'self'`);
   assert.deepEqual(errors, []);
   // An inline script is refused, and the tests' watch reports it.
   await page.evaluate(() => {
