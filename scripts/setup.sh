@@ -62,8 +62,8 @@ kestrel_install_web() {
 }
 
 # Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
-# the rest with emscripten into build-web-cmake/, then the page's files, its licence and
-# its source release into build-web/.
+# the rest with emscripten into build-web-cmake/, which gathers the site; then publishes it with
+# its source release into build-web/, the service worker last (platform/web/publish_site.cmake).
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
@@ -79,11 +79,14 @@ kestrel_build_web() {
   emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release \
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
-  mkdir -p "$site"
-  cp "$cross"/platform/web/{index.html,kestrel4-page.js,manifest.webmanifest,service-worker.js} \
-    "$cross"/platform/web/{favicon.png,icon-192.png,icon-512.png} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
-  # The page is a binary too: its licence and its source go with it, and its footer links to both.
-  cp "$kestrel_root/COPYING" "$site/COPYING.txt"
-  "$kestrel_root/scripts/package" --source "$site" >/dev/null ||
+  # Staged beside build-web/, on its file system, so that publishing moves each file in whole.
+  local staged="$cross/publishing"
+  rm -rf "$staged"
+  cp -r "$cross/site" "$staged"
+  # The page is a binary too: its licence (gathered by the build) and its source go with it, and
+  # its footer links to both.
+  "$kestrel_root/scripts/package" --source "$staged" >/dev/null ||
     echo "kestrel_build_web: build-web/ has no source release (not a git checkout)" >&2
+  cmake -DSTAGED="$staged" -DSITE="$site" -DTEMPLATE="$kestrel_root/platform/web/page/service-worker.js.in" \
+    -P "$kestrel_root/platform/web/publish_site.cmake"
 }
