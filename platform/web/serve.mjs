@@ -47,6 +47,7 @@ const embedPage = `<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <title>KESTREL4 in a frame</title>
+<link rel="icon" type="image/png" href="favicon.png">
 <style>html, body { margin: 0; height: 100%; background: #333; } iframe { display: block; width: 90%; height: 90%; margin: 2% auto; border: 0; }</style>
 </head>
 <body><iframe src="./" title="KESTREL4" allow="fullscreen"></iframe></body>

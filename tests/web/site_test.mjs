@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The page's site as it is published and cached: the publishing order, its service worker offline
-// for every file the page links to, and the worker's refusal of another build's file.
-// Run: node --test site_test.mjs, with build-web/ built.
+// for every file the page links to, the worker's refusal of another build's file, and the page
+// in a frame of the server's embed.html. Run: node --test site_test.mjs, with build-web/ built.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,7 +11,7 @@ import { createHash } from 'node:crypto';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { projectRoot, startPage, watchedPage } from './page_driver.mjs';
+import { projectRoot, startPage, watchedPage, waitForWaits } from './page_driver.mjs';
 import { serveFolder } from '../../platform/web/serve.mjs';
 
 const site = resolve(projectRoot, 'build-web');
@@ -134,4 +134,16 @@ test('a worker refuses a file that is not its build\'s and installs when it is t
   assert.equal(licence, readFileSync(join(site, 'COPYING.txt'), 'utf8'));
   await context.close();
   server.close();
+});
+
+test('the server\'s embed.html runs the page in a frame of its own origin', async () => {
+  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}embed.html`);
+  const frame = await (await page.waitForSelector('iframe')).contentFrame();
+  await waitForWaits(frame, 1);
+  assert.equal(await frame.textContent('#status'), 'waiting for a key');
+  assert.equal(frame.url(), session.base);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
