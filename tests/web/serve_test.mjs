@@ -140,3 +140,20 @@ test('the command names a busy port or a wrong one in one line, no stack', async
     assert.match(run.stderr, message);
   }
 });
+
+test('scripts/web refuses a wrong argument in one line and its usage, before it builds', () => {
+  const script = fileURLToPath(new URL('../../scripts/web', import.meta.url));
+  for (const [args, message] of [
+    [['--port', '65536'], "the port is 0 to 65535, not '65536'"],
+    [['--port', '8o00'], "the port is 0 to 65535, not '8o00'"],
+    [['--port'], '--port needs a number'],
+    [['--port', '8000', '--bogus\x1b'], "unknown argument '--bogus\\x1b'"],
+  ]) {
+    const run = spawnSync(script, args, { encoding: 'utf8', timeout: 20000 });
+    const [error, usage, ...rest] = run.stderr.split('\n');
+    assert.equal(run.status, 2, args.join(' '));
+    assert.equal(error, `scripts/web: ${message}`);
+    assert.match(usage, /^usage: scripts\/web .*--port N/);
+    assert.deepEqual(rest, ['']);
+  }
+});
