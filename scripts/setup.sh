@@ -40,18 +40,25 @@ kestrel_build() {
 # directory, gives way to maps of the source and the build tree, so that no build path reaches
 # the binary. The flags are one string to CMake: a path with white space in it is refused.
 kestrel_hardened_flags() {
-  local dir flags=() word
+  local dir flags=() word maps
   dir="$(realpath -m "$1")"
-  case "$kestrel_root$dir" in
-    *[[:space:]]*) echo "kestrel_hardened_flags: white space in '$kestrel_root' or '$dir'" >&2; return 1 ;;
-  esac
+  maps="$(kestrel_prefix_maps "$dir")" || return 1
   for word in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
     $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
     case "$word" in -g | -O2 | -ffile-prefix-map=*) ;; *) flags+=("$word") ;; esac
   done
-  flags+=("-ffile-prefix-map=$kestrel_root=." "-ffile-prefix-map=$dir=build")
-  echo "-DCMAKE_CXX_FLAGS=${flags[*]}"
+  echo "-DCMAKE_CXX_FLAGS=${flags[*]} $maps"
   echo "-DCMAKE_EXE_LINKER_FLAGS=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+}
+
+# The compiler's maps of the source tree and the given build tree (an absolute path) to relative
+# names, so that no build path (__FILE__ included) reaches a binary; refused for a path with white
+# space in it, as CMake takes the flags as one string.
+kestrel_prefix_maps() {
+  case "$kestrel_root$1" in
+    *[[:space:]]*) echo "kestrel_prefix_maps: white space in '$kestrel_root' or '$1'" >&2; return 1 ;;
+  esac
+  echo "-ffile-prefix-map=$kestrel_root=. -ffile-prefix-map=$1=build"
 }
 
 # The web build: emscripten for the page, Node for its server, its tests and its figures (npm is
@@ -66,6 +73,8 @@ kestrel_install_web() {
 # its source release into build-web/, the service worker last (platform/web/publish_site.cmake).
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
+  local maps
+  maps="$(kestrel_prefix_maps "$cross")" || return 1
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
   cmake --build "$host" --target make_font make_icon -j "$(nproc)" >/dev/null
   # Emscripten's optimiser finds Debian's acorn only through NODE_PATH. Its cache of built system
@@ -76,7 +85,7 @@ kestrel_build_web() {
     export EM_CACHE="$cross/emscripten-cache"
     [ -d "$EM_CACHE" ] || { mkdir -p "$cross"; cp -r "$system_cache" "$EM_CACHE"; }
   fi
-  emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=$maps" \
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
   # Staged beside build-web/, on its file system, so that publishing moves each file in whole.
