@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,34 +117,59 @@ TEST_P(PicturePlacement, IsWholeAndCentred) {
     EXPECT_EQ(placement.smoothed, row.expected.smoothed);
 }
 
-constexpr Scaling whole = Scaling::whole, fit = Scaling::fit, fullscreen = Scaling::fullscreen;
+constexpr Scaling fit = Scaling::fit, wholeNearFit = Scaling::wholeNearFit;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PicturePlacement,
     testing::Values(
-        PlacementCase{"ExactlyThePicture", {640, 480}, whole, {{0, 0, 640, 480}, 1, false}},
-        PlacementCase{"ExactlyDouble", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
-        PlacementCase{"OnePixelShortOfDouble", {1279, 959}, whole, {{319, 239, 640, 480}, 1, false}},
-        PlacementCase{"FullHdWindow", {1920, 1080}, whole, {{320, 60, 1280, 960}, 2, false}},
-        PlacementCase{"Portrait", {800, 1200}, whole, {{80, 360, 640, 480}, 1, false}},
+        PlacementCase{"ExactlyThePicture", {640, 480}, wholeNearFit, {{0, 0, 640, 480}, 1, false}},
+        PlacementCase{"ExactlyDouble", {1280, 960}, wholeNearFit, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"OnePixelShortOfDoubleIsFit", {1279, 959}, wholeNearFit, {{0, 0, 1278, 959}, 2, true}},
         // A bare X server's window was taken for 1920x1080 here while it stayed 1280x960: the
         // place comes from the drawable's size alone.
-        PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
-        PlacementCase{"SmallerThanThePictureIsFitWhateverAsked", {600, 400}, whole, {{33, 0, 533, 400}, 1, true}},
-        PlacementCase{
-            "FullscreenKeepsAWholeScaleOf94Percent", {1280, 1024}, fullscreen, {{0, 32, 1280, 960}, 2, false}},
-        PlacementCase{"FullscreenAtExactlyNinetyPercent", {1600, 1066}, fullscreen, {{160, 53, 1280, 960}, 2, false}},
-        PlacementCase{"FullscreenJustBelowNinetyPercent", {1600, 1067}, fullscreen, {{89, 0, 1422, 1067}, 3, true}},
-        PlacementCase{"FullscreenFullHdIsFit", {1920, 1080}, fullscreen, {{240, 0, 1440, 1080}, 3, true}},
-        PlacementCase{"FullscreenLaptop1366x768", {1366, 768}, fullscreen, {{171, 0, 1024, 768}, 2, true}},
-        PlacementCase{"FullscreenLaptop1600x900", {1600, 900}, fullscreen, {{200, 0, 1200, 900}, 2, true}},
-        PlacementCase{"FullscreenUltraHd", {3840, 2160}, fullscreen, {{480, 0, 2880, 2160}, 5, true}},
-        PlacementCase{"FullscreenExactlyThree", {1920, 1440}, fullscreen, {{0, 0, 1920, 1440}, 3, false}},
-        PlacementCase{"FullscreenPortrait", {1080, 1920}, fullscreen, {{0, 555, 1080, 810}, 2, true}},
-        PlacementCase{"FullscreenSmallerThanThePicture", {600, 400}, fullscreen, {{33, 0, 533, 400}, 1, true}},
+        PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, wholeNearFit, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"KeepsAWholeScaleOf94Percent", {1280, 1024}, wholeNearFit, {{0, 32, 1280, 960}, 2, false}},
+        PlacementCase{"TallKeepsTheWidthsWholeScale", {1400, 1200}, wholeNearFit, {{60, 120, 1280, 960}, 2, false}},
+        PlacementCase{"FullHdIsFit", {1920, 1080}, wholeNearFit, {{240, 0, 1440, 1080}, 3, true}},
+        PlacementCase{"Laptop1366x768", {1366, 768}, wholeNearFit, {{171, 0, 1024, 768}, 2, true}},
+        PlacementCase{"Portrait", {1080, 1920}, wholeNearFit, {{0, 555, 1080, 810}, 2, true}},
+        PlacementCase{"SmallerThanThePicture", {600, 400}, wholeNearFit, {{33, 0, 533, 400}, 1, true}},
         PlacementCase{"FitAtAWholeMultipleNeedsNoLinearStep", {1280, 960}, fit, {{0, 0, 1280, 960}, 2, false}},
         PlacementCase{"FitInATallWindow", {1000, 1000}, fit, {{0, 125, 1000, 750}, 2, true}}),
     caseName<PlacementCase>);
+
+// The rule's table that the page's test runs too: each size's scale, a whole one or "fit".
+struct WholeScaleRow {
+    Size drawable;
+    std::string scale;
+    std::string why;
+};
+
+std::vector<WholeScaleRow> wholeScaleRows() {
+    std::ifstream table(WHOLE_SCALE_SIZES);
+    std::vector<WholeScaleRow> rows;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line.front() == '#') continue;
+        std::istringstream fields(line);
+        WholeScaleRow row;
+        fields >> row.drawable.width >> row.drawable.height >> row.scale;
+        std::getline(fields >> std::ws, row.why);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(WholeScaleRule, GivesEachSizeOfTheSharedTableItsScale) {
+    const std::vector<WholeScaleRow> rows = wholeScaleRows();
+    ASSERT_FALSE(rows.empty()) << "no rows in " << WHOLE_SCALE_SIZES;
+    for (const WholeScaleRow& row : rows) {
+        const Placement placement = placePicture(row.drawable, Scaling::wholeNearFit);
+        const std::string shown = placement.smoothed || placement.area.width % pictureSize.width != 0
+                                      ? "fit"
+                                      : std::to_string(placement.multiple);
+        EXPECT_EQ(shown, row.scale) << row.drawable.width << "x" << row.drawable.height << ": " << row.why;
+    }
+}
 
 struct WindowSizeCase {
     const char* name;

@@ -6,6 +6,7 @@
 // visit. Run: node --test screens_test.mjs, with build-web/ built.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { projectRoot, startPage, openAtFirstWait, watchedPage, until, pageRecord, waitForWaits, waitForEnd }
   from './page_driver.mjs';
@@ -83,6 +84,29 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
     assert.ok(filled > 0.99, `${name}: the picture fills ${filled} of its area`);
     await context.close();
   }
+});
+
+// The window's rule, run by the page on the same table as desktop_test's: each size's scale.
+const wholeScaleRows = readFileSync(resolve(projectRoot, 'tests/whole_scale_sizes.tsv'), 'utf8').split('\n')
+  .filter((line) => line !== '' && !line.startsWith('#'))
+  .map((line) => { const [width, height, scale, why] = line.split('\t'); return { width: Number(width), height: Number(height), scale, why }; });
+
+test('the page takes the window\'s whole scale on the shared table of sizes, and shows it', async () => {
+  const { page, context } = await openAtFirstWait(session, '', { viewport: { width: 1400, height: 1200 } });
+  assert.ok(wholeScaleRows.length > 0);
+  for (const row of wholeScaleRows) {
+    const scale = await page.evaluate(([width, height]) => kestrelPage.scaleWithin(width, height), [row.width, row.height]);
+    const fit = Math.min(row.width / 640, row.height / 480);
+    assert.equal(row.scale === 'fit' ? scale === fit : scale === Number(row.scale), true,
+      `${row.width}x${row.height} (${row.why}): ${scale}`);
+  }
+  // A tall tab: the width's fit is 2.19, and the canvas itself is shown at 2, sharp.
+  const shown = await page.evaluate(() => {
+    const canvas = document.querySelector('#frame canvas:not([hidden])');
+    return { id: canvas.id, width: canvas.getBoundingClientRect().width };
+  });
+  assert.deepEqual(shown, { id: 'screen', width: 1280 });
+  await context.close();
 });
 
 // The inked pixels of the prompt's glyphs that leave no ink where the shown picture holds them:

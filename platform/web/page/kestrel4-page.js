@@ -164,15 +164,22 @@ const kestrelPage = (() => {
     if (running) Module._kestrel_record(recordingChunks ? 0 : 1);
   }
 
-  // The window's rule in device pixels: the largest whole scale when it fills 90 % of the fit,
+  // The window's rule in device pixels (placePicture's wholeNearFit; tests/whole_scale_sizes.tsv
+  // holds both to the same sizes): the largest whole scale while it is at least 90 % of the fit's,
   // else the fit. A whole scale shows the canvas itself, sharp. Any other shows #view: a
   // fractional scale sharp-bilinear (nearest-neighbour to the next whole multiple, then one smooth
   // step to the exact size), one under 1 a smooth scale down, which drops no column of a glyph.
-  const wholeScaleFill = 0.9;
+  function scaleWithin(deviceWidth, deviceHeight) {
+    const fit = Math.min(deviceWidth / canvas.width, deviceHeight / canvas.height);
+    const whole = Math.floor(fit);
+    // In whole numbers, as the window's: 10 × whole ≥ 9 × the width's or the height's fit.
+    const nearTheFit = 10 * whole * canvas.width >= 9 * deviceWidth || 10 * whole * canvas.height >= 9 * deviceHeight;
+    return whole >= 1 && nearTheFit ? whole : fit;
+  }
+
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const fit = Math.min((frame.clientWidth * ratio) / canvas.width, (frame.clientHeight * ratio) / canvas.height);
-    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= wholeScaleFill * fit ? Math.floor(fit) : fit;
+    const scale = scaleWithin(frame.clientWidth * ratio, frame.clientHeight * ratio);
     const whole = Number.isInteger(scale);
     const shown = whole ? canvas : view;
     const deviceWidth = Math.max(1, Math.round(canvas.width * scale));
@@ -305,7 +312,8 @@ const kestrelPage = (() => {
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
-    saveScreenshot, compressScreenshot, offerScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run };
+    saveScreenshot, compressScreenshot, offerScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run,
+    scaleWithin };
 })();
 
 var Module = { onRuntimeInitialized: () => kestrelPage.run() };
