@@ -86,6 +86,58 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
   }
 });
 
+// The layout shift (CLS's sum, without shifts after input) from the page's start to its first
+// prompt shown, with the picture presented and one more frame drawn.
+async function layoutShiftToFirstPrompt(device) {
+  const context = await session.browser.newContext(device);
+  const { page, errors } = await watchedPage(context);
+  await page.addInitScript(() => {
+    window.layoutShift = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.layoutShift += entry.value;
+    }).observe({ type: 'layout-shift', buffered: true });
+  });
+  // A phone's slower processor, as a mobile audit takes it: a paint may come before the script.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.goto(session.base);
+  await waitForWaits(page, 1);
+  const shift = await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.layoutShift)))));
+  assert.deepEqual(errors, []);
+  await context.close();
+  return shift;
+}
+
+test('the page has its layout before the program runs: no layout shift to speak of', async () => {
+  for (const [name, device] of [['phone', phone], ['desktop', { viewport: { width: 1366, height: 768 } }]]) {
+    const shift = await layoutShiftToFirstPrompt(device);
+    console.log(`layout shift to the first prompt, ${name}: ${shift.toFixed(4)}`);
+    assert.ok(shift < 0.05, `${name}: layout shift ${shift}`);
+  }
+});
+
+test('the page describes itself: its description, one main landmark, a heading, a maskable icon', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const found = await page.evaluate(async () => ({
+    description: document.querySelector('meta[name="description"]')?.content ?? '',
+    mains: document.querySelectorAll('main').length,
+    heading: document.querySelector('main h1')?.textContent,
+    pictureInMain: document.querySelector('main #frame') !== null,
+    manifest: await (await fetch(document.querySelector('link[rel="manifest"]').href)).json(),
+  }));
+  assert.match(found.description, /triangle/);
+  assert.equal(found.mains, 1);
+  assert.equal(found.heading, 'KESTREL4');
+  assert.ok(found.pictureInMain);
+  const maskable = found.manifest.icons.find((icon) => icon.purpose === 'maskable');
+  assert.ok(maskable, 'a maskable icon');
+  const icon = await page.request.get(session.base + maskable.src);
+  assert.equal(icon.status(), 200);
+  assert.equal(icon.headers()['content-type'], 'image/png');
+  await context.close();
+});
+
 // The window's rule, run by the page on the same table as desktop_test's: each size's scale.
 const wholeScaleRows = readFileSync(resolve(projectRoot, 'tests/whole_scale_sizes.tsv'), 'utf8').split('\n')
   .filter((line) => line !== '' && !line.startsWith('#'))

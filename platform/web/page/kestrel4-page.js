@@ -36,7 +36,7 @@ const kestrelPage = (() => {
   }
 
   function showHint() {
-    if (!running) hint.textContent = 'The run has ended: Run again runs it once more.';
+    if (!running && record.runs > 0) hint.textContent = 'The run has ended: Run again runs it once more.';
     else if (touch) hint.textContent = 'Tap or press a key: each prompt waits for one, and one while the triangle is drawn ends the run.';
     else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
   }
