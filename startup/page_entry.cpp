@@ -60,12 +60,12 @@ EMSCRIPTEN_KEEPALIVE void kestrel_offer_screenshot() { webplatform::offerScreens
 
 // A keydown of the page, each modifier and `repeat` 0 or 1; `character`: the layout's character,
 // 0 for none, -1 for a dead key. Returns 1 when the page took the key (the page's own actions
-// are done by then), else 0.
-EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int shift, int ctrl, int alt, int capsLock, int numLock,
-                                          int repeat, int character) {
+// are done by then), else 0: the browser keeps it.
+EMSCRIPTEN_KEEPALIVE int kestrel_key_down(const char* code, int shift, int ctrl, int alt, int meta, int capsLock,
+                                          int numLock, int repeat, int character) {
     const pckeyboard::Modifiers held{shift != 0, ctrl != 0, alt != 0, capsLock != 0, numLock != 0};
-    const webkeys::KeyPress press{code, held, repeat != 0, character > 0 ? static_cast<char32_t>(character) : 0,
-                                  character < 0};
+    const char32_t typed = character > 0 ? static_cast<char32_t>(character) : 0;
+    const webkeys::KeyPress press{code, held, repeat != 0, typed, character < 0, meta != 0};
     return webplatform::pressKey(press) ? 1 : 0;
 }
 

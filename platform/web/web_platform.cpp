@@ -218,7 +218,8 @@ void finishRecording() { page.recording.finish(); }
 
 bool pressKey(const webkeys::KeyPress& press) {
     switch (webkeys::takeKeyPress(press, page.keys)) {
-    case webkeys::PageAction::ignore: return false;
+    case webkeys::PageAction::ignore:
+    case webkeys::PageAction::browser: return false;
     case webkeys::PageAction::program: return webKeyForProgram();
     case webkeys::PageAction::toggleFullscreen: webToggleFullscreen(); return true;
     case webkeys::PageAction::saveScreenshot: saveScreenshot(); return true;

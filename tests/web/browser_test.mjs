@@ -126,6 +126,43 @@ function isPalettePng(bytes) {
     bytes.readUInt32BE(33) === 48 && bytes.toString('latin1', 37, 41) === 'PLTE';
 }
 
+// Each as a keydown that the browser would act on: whether the page prevented it, at the focus.
+async function dispatchedKeys(page, keys) {
+  return page.evaluate((presses) => presses.map(([code, key, modifiers]) => {
+    const event = new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true, ...modifiers });
+    (document.activeElement ?? document.body).dispatchEvent(event);
+    return event.defaultPrevented;
+  }), keys);
+}
+
+const browserShortcuts = [
+  ['F5', 'F5', {}], ['F5', 'F5', { ctrlKey: true }], ['KeyR', 'r', { ctrlKey: true }],
+  ['KeyR', 'R', { ctrlKey: true, shiftKey: true }], ['KeyL', 'l', { ctrlKey: true }], ['KeyD', 'd', { altKey: true }],
+  ['KeyF', 'f', { ctrlKey: true }], ['KeyP', 'p', { ctrlKey: true }], ['KeyT', 't', { ctrlKey: true }],
+  ['KeyT', 'T', { ctrlKey: true, shiftKey: true }], ['KeyN', 'n', { ctrlKey: true }], ['KeyW', 'w', { ctrlKey: true }],
+  ['Tab', 'Tab', { ctrlKey: true }], ['PageDown', 'PageDown', { ctrlKey: true }], ['Digit1', '1', { ctrlKey: true }],
+  ['Equal', '=', { ctrlKey: true }], ['Minus', '-', { ctrlKey: true }], ['Digit0', '0', { ctrlKey: true }],
+  ['F11', 'F11', {}], ['F12', 'F12', {}], ['KeyI', 'I', { ctrlKey: true, shiftKey: true }],
+  ['ArrowLeft', 'ArrowLeft', { altKey: true }], ['ArrowRight', 'ArrowRight', { altKey: true }],
+  ['KeyA', 'a', { metaKey: true }], ['KeyQ', 'q', { metaKey: true, shiftKey: true }],
+];
+
+test('the browser\'s own shortcuts stay the browser\'s: none is prevented, the prompt still waits', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const before = await pageRecord(page);
+  const prevented = await dispatchedKeys(page, browserShortcuts);
+  const taken = browserShortcuts.filter((_, index) => prevented[index]).map(([code, , modifiers]) =>
+    `${Object.keys(modifiers).join('+')} ${code}`);
+  assert.deepEqual(taken, [], 'shortcuts that the page took');
+  assert.equal((await pageRecord(page)).lastKeyTime, before.lastKeyTime, 'no key reached the program');
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
+  // A PC key beside them is the program's: Ctrl+Shift+L, then the prompt's answer.
+  assert.deepEqual(await dispatchedKeys(page, [['KeyL', 'L', { ctrlKey: true, shiftKey: true }]]), [true]);
+  await waitForWaits(page, 2);
+  assert.equal(await differences(page, 'page-after-shortcuts', reference(2)), null);
+  await context.close();
+});
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');

@@ -239,8 +239,8 @@ const kestrelPage = (() => {
     for (let at = 0; at < code.length; at += 1) Module.HEAPU8[text + at] = code.charCodeAt(at);
     Module.HEAPU8[text + code.length] = 0;
     try {
-      const { shift, ctrl, alt, capsLock, numLock } = modifiers;
-      return Module._kestrel_key_down(text, shift, ctrl, alt, capsLock, numLock, repeat, character) === 1;
+      const { shift, ctrl, alt, meta, capsLock, numLock } = modifiers;
+      return Module._kestrel_key_down(text, shift, ctrl, alt, meta, capsLock, numLock, repeat, character) === 1;
     } finally {
       Module.stackRestore(stack);
     }
@@ -251,7 +251,7 @@ const kestrelPage = (() => {
     // AltGr types the layout's character; some systems report it as Ctrl+Alt.
     const altGraph = event.getModifierState('AltGraph');
     const modifiers = { shift: event.shiftKey, ctrl: event.ctrlKey && !altGraph, alt: event.altKey && !altGraph,
-      capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock') };
+      meta: event.metaKey, capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock') };
     const characters = [...event.key];
     const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
     if (keyDown(event.code, modifiers, event.repeat, character)) event.preventDefault();
@@ -260,7 +260,7 @@ const kestrelPage = (() => {
   // A tap (touch or pen) on the picture or its surround is the space bar's pair, (32, 0x39), by
   // the keyboard's own path. A mouse click is not: on a desktop it focuses or selects, and the
   // window answers no click either; the keyboard is there.
-  const noModifiers = { shift: false, ctrl: false, alt: false, capsLock: false, numLock: false };
+  const noModifiers = { shift: false, ctrl: false, alt: false, meta: false, capsLock: false, numLock: false };
   function onPointerDown(event) {
     if (event.pointerType === 'mouse' || !event.isPrimary || !Module.calledRun) return;
     if (keyDown('Space', noModifiers, false, 32)) event.preventDefault();
