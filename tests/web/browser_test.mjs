@@ -163,6 +163,43 @@ test('the browser\'s own shortcuts stay the browser\'s: none is prevented, the p
   await context.close();
 });
 
+const focused = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+
+test('Tab takes the focus to every button, where keys are the page\'s; Enter and Space press them; Escape gives the keys back', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  assert.equal(await focused(page), 'frame', 'the picture has the focus from the start');
+  const order = [];
+  for (let press = 0; press < 3; press += 1) {
+    await page.keyboard.press('Tab');
+    order.push(await focused(page));
+  }
+  assert.deepEqual(order, ['fullscreen', 'screenshot', 'record'], 'Run again is disabled during the run');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(page), 'screenshot');
+  const before = await pageRecord(page);
+  await page.keyboard.press('a');
+  assert.equal((await pageRecord(page)).lastKeyTime, before.lastKeyTime, 'the key did not reach the program');
+  assert.match(await page.textContent('#hint'), /Escape/);
+  const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Space')]);
+  assert.match(shot.suggestedFilename(), /\.png$/);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'record');
+  await page.keyboard.press('Enter');
+  await until(page, () => document.title.includes('REC'));
+  assert.equal(await focused(page), 'record', 'a key on a button keeps the focus there');
+  await page.keyboard.press('Escape');
+  assert.equal(await focused(page), 'frame');
+  assert.equal(await page.textContent('#status'), 'waiting for a key', 'Escape gave the focus back, not a key');
+  await page.keyboard.press('a');
+  await waitForWaits(page, 2);
+  const [gif] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  assert.match(gif.suggestedFilename(), /\.gif$/);
+  assert.equal(await focused(page), 'frame', 'a click on a button gives the keys back to the picture');
+  await page.keyboard.press('a');
+  await waitForWaits(page, 3);
+  await context.close();
+});
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');

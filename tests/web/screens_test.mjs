@@ -86,6 +86,75 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
   }
 });
 
+// A page of this origin that holds the page in an iframe of `width`×`height` CSS pixels. The
+// server forbids framing until it serves an embedding page of its own: here its answers lose
+// that ban (frame-ancestors 'self' in its place) on their way to the browser.
+async function openEmbedded(device, width, height) {
+  const context = await session.browser.newContext({ ...device, serviceWorkers: 'block' });
+  await context.route('**/*', async (route) => {
+    if (route.request().url() === `${session.base}embedding.html`) {
+      return route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>Embedding</title><link rel="icon" href="favicon.png">' +
+        `<iframe src="./" width="${width}" height="${height}" title="KESTREL4" allow="fullscreen"></iframe>` });
+    }
+    const response = await route.fetch();
+    const headers = { ...response.headers() };
+    delete headers['x-frame-options'];
+    if (headers['content-security-policy'])
+      headers['content-security-policy'] = headers['content-security-policy'].replace("frame-ancestors 'none'", "frame-ancestors 'self'");
+    return route.fulfill({ response, headers });
+  });
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}embedding.html`);
+  const inner = page.frames().find((frame) => frame !== page.mainFrame());
+  await until(inner, () => typeof kestrelPage !== 'undefined' && kestrelPage.record.waits >= 1);
+  return { page, inner, context, errors };
+}
+
+const innerWaits = (inner, n) => until(inner, (count) => kestrelPage.record.waits >= count, n);
+
+test('embedded in an iframe: a whole run by a click and keys, and one by taps', async () => {
+  const desktop = await openEmbedded({ viewport: { width: 1000, height: 800 } }, 640, 520);
+  await desktop.page.keyboard.press('a');  // the embedding page has the keys until a click
+  assert.equal(await desktop.inner.evaluate(() => kestrelPage.record.waits), 1);
+  await desktop.inner.click('#frame');
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await innerWaits(desktop.inner, wait);
+    await desktop.page.keyboard.press('a');
+  }
+  assert.equal(await waitForEnd(desktop.inner), 'ended with exit code 0');
+  assert.deepEqual(desktop.errors, []);
+  await desktop.context.close();
+
+  const phoneEmbedded = await openEmbedded(phone, 360, 400);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await innerWaits(phoneEmbedded.inner, wait);
+    await phoneEmbedded.inner.tap('#frame');
+  }
+  assert.equal(await waitForEnd(phoneEmbedded.inner), 'ended with exit code 0');
+  await phoneEmbedded.context.close();
+});
+
+test('embedded in a small iframe nothing overflows, and every button is inside', async () => {
+  for (const [width, height] of [[320, 240], [400, 300], [640, 480]]) {
+    const { inner, context } = await openEmbedded({ viewport: { width: 1000, height: 800 } }, width, height);
+    const layout = await inner.evaluate(() => ({
+      scrollWidth: document.documentElement.scrollWidth,
+      scrollHeight: document.documentElement.scrollHeight,
+      width: window.innerWidth,
+      height: window.innerHeight,
+      buttons: [...document.querySelectorAll('button')].map((button) => ({ id: button.id, ...button.getBoundingClientRect().toJSON() })),
+      picture: document.querySelector('#frame canvas:not([hidden])').getBoundingClientRect().toJSON(),
+    }));
+    const name = `${width}x${height}`;
+    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+      `${name}: the page is ${layout.scrollWidth}x${layout.scrollHeight}`);
+    for (const button of layout.buttons)
+      assert.ok(button.right <= layout.width && button.bottom <= layout.height, `${name}: ${button.id} at ${JSON.stringify(button)}`);
+    assert.ok(layout.picture.height >= height / 3, `${name}: the picture is ${layout.picture.width}x${layout.picture.height}`);
+    await context.close();
+  }
+});
+
 // The layout shift (CLS's sum, without shifts after input) from the page's start to its first
 // prompt shown, with the picture presented and one more frame drawn.
 async function layoutShiftToFirstPrompt(device) {

@@ -36,7 +36,8 @@ const kestrelPage = (() => {
   }
 
   function showHint() {
-    if (!running && record.runs > 0) hint.textContent = 'The run has ended: Run again runs it once more.';
+    if (!pictureHasFocus() && document.hasFocus()) hint.textContent = 'The keys are the page\'s: Escape, or a click on the picture, gives them back to the program.';
+    else if (!running && record.runs > 0) hint.textContent = 'The run has ended: Run again runs it once more.';
     else if (touch) hint.textContent = 'Tap or press a key: each prompt waits for one, and one while the triangle is drawn ends the run.';
     else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
   }
@@ -246,7 +247,22 @@ const kestrelPage = (() => {
     }
   }
 
+  // The keys are the program's while the picture has the focus (it has it from the start). Tab
+  // takes the focus on to the buttons, as a page must let it; Escape brings it back.
+  const pictureHasFocus = () => document.activeElement === frame;
+  function focusPicture() {
+    frame.focus({ preventScroll: true });
+  }
+
   function onKeyDown(event) {
+    if (!pictureHasFocus()) {
+      const plainEscape = event.code === 'Escape' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
+      if (plainEscape) {
+        focusPicture();
+        event.preventDefault();
+      }
+      return;
+    }
     if (!Module.calledRun) return;
     // AltGr types the layout's character; some systems report it as Ctrl+Alt.
     const altGraph = event.getModifierState('AltGraph');
@@ -262,6 +278,7 @@ const kestrelPage = (() => {
   // window answers no click either; the keyboard is there.
   const noModifiers = { shift: false, ctrl: false, alt: false, meta: false, capsLock: false, numLock: false };
   function onPointerDown(event) {
+    focusPicture();
     if (event.pointerType === 'mouse' || !event.isPrimary || !Module.calledRun) return;
     if (keyDown('Space', noModifiers, false, 32)) event.preventDefault();
   }
@@ -302,11 +319,23 @@ const kestrelPage = (() => {
   frame.addEventListener('pointerdown', onPointerDown);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
-  runAgain.addEventListener('click', () => run());
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-  document.getElementById('screenshot').addEventListener('click', saveScreenshot);
-  recordButton.addEventListener('click', toggleRecording);
+  // A button pressed by a pointer hands the keys straight back to the picture; one pressed by
+  // Enter or Space keeps the focus, for the next button. A run and fullscreen need the keys.
+  function onButton(button, action, keysToPicture = false) {
+    button.addEventListener('click', (event) => {
+      action();
+      if (keysToPicture || event.detail > 0) focusPicture();
+    });
+  }
+  onButton(runAgain, () => run(), true);
+  onButton(document.getElementById('fullscreen'), toggleFullscreen, true);
+  onButton(document.getElementById('screenshot'), saveScreenshot);
+  onButton(recordButton, toggleRecording);
+  frame.addEventListener('focus', showHint);
+  frame.addEventListener('blur', showHint);
   fitCanvas();
+  // In another page's iframe the keys stay that page's until a click or a tap: a guest takes none.
+  if (window.self === window.top) focusPicture();
   showHint();
   // Offline after one visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
