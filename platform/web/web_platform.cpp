@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/png_encoding.h"
@@ -109,6 +111,7 @@ struct PageState {
     std::vector<std::uint8_t> canvasPixels = std::vector<std::uint8_t>(4 * pictureBytes);  // R, G, B, A
     const std::uint8_t* picture = nullptr;  // the program's pixels, known from its first poll
     bool pictureUnshown = false;
+    std::string shownWords;  // the words of the canvas's text alternative
     bool previousPollFoundNothing = false;
     int pollsUnclocked = 0;  // drawing polls since the clock was last read
     Duration lastTurn{};     // when the browser last had its turn
@@ -127,10 +130,21 @@ Duration now() {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
 }
 
+// The canvas's text alternative names the words that the picture shows now: a prompt, and none
+// once it is erased. Reading them takes some 0.05 ms, natively, at most once a present.
+void showWordsOf(PageState& state) {
+    if (state.wordsOf == nullptr) return;
+    std::string words = state.wordsOf({state.picture, pictureBytes});
+    if (words == state.shownWords) return;
+    state.shownWords = std::move(words);
+    webShowWords(state.shownWords.data(), state.shownWords.size());
+}
+
 void present(PageState& state) {
     if (!state.pictureUnshown || state.picture == nullptr) return;
     toCanvasPixels(state.picture, state.canvasPixels.data());
     webPresent(state.canvasPixels.data(), platform::surfaceWidth, platform::surfaceHeight);
+    showWordsOf(state);
     state.recording.present(state.picture);
     state.pictureUnshown = false;
     state.lastPresent = now();
@@ -158,10 +172,6 @@ std::vector<std::uint8_t> shownIndices(const std::vector<std::uint8_t>& canvasPi
 // frame callback.
 void waitForKey(PageState& state) {
     present(state);
-    if (state.picture != nullptr && state.wordsOf != nullptr) {
-        const std::string words = state.wordsOf({state.picture, pictureBytes});
-        webShowWords(words.data(), words.size());
-    }
     while (state.keys.empty()) webSleepUntilKey();
     state.lastTurn = now();
 }

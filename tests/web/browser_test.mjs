@@ -200,6 +200,82 @@ test('Tab takes the focus to every button, where keys are the page\'s; Enter and
   await context.close();
 });
 
+test('after the end the next step is in sight: the status, the focus on Run again, and a key runs again', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await waitForWaits(page, wait);
+    await page.keyboard.press('a');
+  }
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  assert.equal(await focused(page), 'run-again');
+  assert.match(await page.textContent('#hint'), /^The run has ended: a key or Run again runs it once more/);
+  // A held key's repeat runs nothing; a key does, at the first prompt afresh.
+  assert.deepEqual(await page.evaluate(() => {
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyA', key: 'a', repeat: true, bubbles: true, cancelable: true }));
+    return kestrelPage.record.runs;
+  }), 1);
+  assert.equal((await pageRecord(page)).runs, 1);
+  await page.keyboard.press('b');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  assert.equal(await focused(page), 'frame', 'the keys are the new run\'s');
+  assert.equal(await differences(page, 'page-key-runs-again', reference(1)), null);
+  await page.keyboard.press('a');
+  await waitForWaits(page, 2);
+  await context.close();
+});
+
+test('a wrong pace says so in plain words and links to the address without it', async () => {
+  const context = await session.browser.newContext();
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}?record=0&pace=fast`);
+  await waitForEnd(page);
+  assert.match(await page.textContent('#hint'), /pace that is no whole number of lines a second from 1 to 1000000/);
+  const link = await page.evaluate(() => ({ focused: document.activeElement.tagName, href: document.querySelector('#hint a').href }));
+  assert.deepEqual(link, { focused: 'A', href: `${session.base}?record=0` });
+  await page.keyboard.press('Enter');
+  await page.waitForURL(`${session.base}?record=0`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('opened as a file, the page says that it needs a web server and how to start one', async () => {
+  const context = await session.browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`file://${resolve(projectRoot, 'build-web/index.html')}`);
+  await until(page, () => document.getElementById('status').textContent === 'cannot run from a file');
+  assert.match(await page.textContent('#hint'), /needs a web server.*scripts\/web/);
+  await context.close();
+});
+
+test('the canvas\'s text alternative names the words on the screen at each stage', async () => {
+  const { page, context } = await openAtFirstWait(session, '?pace=4000');
+  const label = () => page.evaluate(() => document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label'));
+  const whileDrawing = (words) => until(page, (want) => document.getElementById('status').textContent === 'drawing' &&
+    document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label') === want, words);
+  assert.equal(await label(), "KESTREL4's screen: First, just a triangle. Hit any key to start");
+  await page.keyboard.press('a');
+  await whileDrawing("KESTREL4's screen");  // the prompt erased, the triangle drawn
+  await waitForWaits(page, 2, 20000);
+  assert.equal(await label(), "KESTREL4's screen: Now a pattern. Hit any key to start");
+  await page.keyboard.press('a');
+  await whileDrawing("KESTREL4's screen");  // the fans
+  await waitForWaits(page, 3, 20000);
+  assert.equal(await label(), "KESTREL4's screen: HIT ANY KEY TO END");
+  await page.keyboard.press('a');
+  await waitForEnd(page);
+  // Run again, and end it during the triangle: no prompt is left on the screen.
+  await page.keyboard.press('a');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  assert.equal(await label(), "KESTREL4's screen: First, just a triangle. Hit any key to start");
+  await page.keyboard.press('a');
+  await page.keyboard.press('b');
+  await waitForEnd(page);
+  assert.equal(await label(), "KESTREL4's screen");
+  await context.close();
+});
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');

@@ -36,7 +36,14 @@ test('a phone runs the whole program by taps: the picture, its surround, and in 
   await until(page, () => document.fullscreenElement?.id === 'frame');
   await page.touchscreen.tap(5, 5);
   assert.equal(await waitForEnd(page), 'ended with exit code 0');
-  assert.match(await page.textContent('#hint'), /Run again/);
+  // The end leaves fullscreen: the status and Run again are in sight, and a tap runs again.
+  await until(page, () => document.fullscreenElement === null);
+  assert.match(await page.textContent('#hint'), /^The run has ended: a tap on the picture, a key or Run again/);
+  assert.ok(await page.isVisible('#status'));
+  const runAgain = await page.locator('#run-again').boundingBox();
+  assert.ok(runAgain && runAgain.y + runAgain.height <= phone.viewport.height, JSON.stringify(runAgain));
+  await page.tap('#frame canvas:not([hidden])');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -29,15 +29,32 @@ const kestrelPage = (() => {
   let recordings = 0;
   let recordingChunks = null;  // the GIF's bytes so far while recording, else null
   let viewScale = 0;  // 0 while the canvas itself is shown
+  let lastEnd = null;  // how the last run ended, { exitCode, paceRefused }; null before it and during a run
+  let pressRepeats = false;  // the key press that reaches keyForProgram is a held key's repeat
+  let loadFailure = '';  // why the program cannot run at all
+  // A browser loads no WebAssembly from a file: the page needs a web server.
+  const openedAsFile = window.location.protocol === 'file:';
 
   // The console's text, then what the run does: drawing, waiting for a key, ended.
   function showStatus(line) {
     status.textContent = (output.replace(/\r/g, '') + line).trim();
   }
 
+  // The address without its pace: a wrong pace's way out.
+  const fullSpeedLink = document.createElement('a');
+  fullSpeedLink.textContent = 'Run it at full speed';
+
   function showHint() {
-    if (!pictureHasFocus() && document.hasFocus()) hint.textContent = 'The keys are the page\'s: Escape, or a click on the picture, gives them back to the program.';
-    else if (!running && record.runs > 0) hint.textContent = 'The run has ended: Run again runs it once more.';
+    if (loadFailure) hint.textContent = loadFailure;
+    else if (lastEnd?.paceRefused) {
+      const address = new URL(window.location.href);
+      address.searchParams.delete('pace');
+      fullSpeedLink.href = address.href;
+      hint.replaceChildren('The address asks for a pace that is no whole number of lines a second from 1 to ' +
+        '1000000 (such as ?pace=2000). ', fullSpeedLink, '.');
+    } else if (lastEnd && touch) hint.textContent = 'The run has ended: a tap on the picture, a key or Run again runs it once more.';
+    else if (lastEnd) hint.textContent = 'The run has ended: a key or Run again runs it once more.';
+    else if (!pictureHasFocus() && document.hasFocus()) hint.textContent = 'The keys are the page\'s: Escape, or a click on the picture, gives them back to the program.';
     else if (touch) hint.textContent = 'Tap or press a key: each prompt waits for one, and one while the triangle is drawn ends the run.';
     else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
   }
@@ -218,9 +235,16 @@ const kestrelPage = (() => {
     viewContext.drawImage(source, 0, 0, view.width, view.height);
   }
 
-  // A key for the program, after it is queued: it wakes a wait. Outside a run the browser keeps it.
+  // A key for the program, after it is queued: it wakes a wait. After a run's end a key (not a
+  // held key's repeat) runs the program again, once the key's own call has returned; before the
+  // first run the browser keeps it.
   function keyForProgram() {
-    if (!running) return false;
+    if (!running) {
+      if (!lastEnd || pressRepeats) return false;
+      lastEnd = null;
+      queueMicrotask(() => run());
+      return true;
+    }
     record.lastKeyTime = performance.now();
     if (wake) {
       const resolve = wake;
@@ -255,7 +279,8 @@ const kestrelPage = (() => {
   }
 
   function onKeyDown(event) {
-    if (!pictureHasFocus()) {
+    const runAgainAfterTheEnd = lastEnd !== null && document.activeElement === runAgain;
+    if (!pictureHasFocus() && !runAgainAfterTheEnd) {
       const plainEscape = event.code === 'Escape' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
       if (plainEscape) {
         focusPicture();
@@ -270,6 +295,7 @@ const kestrelPage = (() => {
       meta: event.metaKey, capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock') };
     const characters = [...event.key];
     const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
+    pressRepeats = event.repeat;
     if (keyDown(event.code, modifiers, event.repeat, character)) event.preventDefault();
   }
 
@@ -292,11 +318,16 @@ const kestrelPage = (() => {
     return { bytes: new TextEncoder().encode(kept), cut: kept.length < value.length };
   }
 
+  const wrongUsageExitCode = 2;  // kestrel_run's for a pace that it refuses
+
   // ?record=1 records each run from its first present.
   const recordsFromTheStart = new URLSearchParams(window.location.search).get('record') === '1';
 
   async function run() {
+    if (loadFailure) return;
     running = true;
+    lastEnd = null;
+    if (document.activeElement === runAgain || document.activeElement === fullSpeedLink) focusPicture();
     runAgain.disabled = true;
     recordButton.disabled = false;
     output = '';
@@ -304,15 +335,29 @@ const kestrelPage = (() => {
     record.waits = 0;
     showStatus('drawing');
     showHint();
+    showWords(new Uint8Array());
     const pace = paceOfAddress();
     const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number', 'number'],
       [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0, recordsFromTheStart ? 1 : 0], { async: true });
     running = false;
     recordButton.disabled = true;
     wake = null;
+    // The next step in sight: out of fullscreen, the status, and the focus on the way on (in an
+    // iframe only while the page has the focus: a guest takes none).
+    lastEnd = { exitCode, paceRefused: exitCode === wrongUsageExitCode && pace.bytes.length > 0 };
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     showStatus(`ended with exit code ${exitCode}`);
-    showHint();
     runAgain.disabled = false;
+    showHint();
+    if (document.hasFocus()) (lastEnd.paceRefused ? fullSpeedLink : runAgain).focus({ preventScroll: true });
+  }
+
+  // The program cannot run: opened from a file, or its loading failed.
+  function cannotRun(reason, line) {
+    if (loadFailure) return;
+    loadFailure = reason;
+    showStatus(line);
+    showHint();
   }
 
   document.addEventListener('keydown', onKeyDown);
@@ -333,6 +378,11 @@ const kestrelPage = (() => {
   onButton(recordButton, toggleRecording);
   frame.addEventListener('focus', showHint);
   frame.addEventListener('blur', showHint);
+  if (openedAsFile) {
+    cannotRun('This page needs a web server: a browser loads no program from a file. In the source tree ' +
+      'scripts/web builds the page and serves it on http://127.0.0.1:8000/; any static web server serving ' +
+      'build-web/ will do.', 'cannot run from a file');
+  }
   fitCanvas();
   // In another page's iframe the keys stay that page's until a click or a tap: a guest takes none.
   if (window.self === window.top) focusPicture();
@@ -342,7 +392,11 @@ const kestrelPage = (() => {
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
     saveScreenshot, compressScreenshot, offerScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run,
-    scaleWithin };
+    scaleWithin, cannotRun };
 })();
 
-var Module = { onRuntimeInitialized: () => kestrelPage.run() };
+var Module = {
+  onRuntimeInitialized: () => kestrelPage.run(),
+  onAbort: () => kestrelPage.cannotRun('The program could not be loaded, or stopped: reload the page to try again.',
+    'stopped'),
+};
