@@ -47,6 +47,15 @@ EMSCRIPTEN_KEEPALIVE int kestrel_run(const char* pace, int paceBytes, int paceCu
     return exitCode;
 }
 
+// The page's speed control: `linesPerSecond` from 1 to the fastest pace, 0 for full speed; any
+// other value changes nothing.
+EMSCRIPTEN_KEEPALIVE void kestrel_pace(int linesPerSecond) {
+    if (linesPerSecond == 0)
+        webplatform::setPace(std::nullopt);
+    else if (linesPerSecond >= 1 && linesPerSecond <= desktop::fastestPace)
+        webplatform::setPace(linesPerSecond);
+}
+
 // The page's Record button: 1 starts recording, 0 ends the recording and offers its file.
 EMSCRIPTEN_KEEPALIVE void kestrel_record(int on) { webplatform::setRecording(on != 0); }
 

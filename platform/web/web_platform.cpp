@@ -216,6 +216,12 @@ void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool r
     if (record) page.recording.start(nullptr);
 }
 
+// A new pace starts its schedule afresh from the next line.
+void setPace(std::optional<int> linesPerSecond) {
+    page.linesPerSecond = linesPerSecond;
+    page.pace = desktop::PaceSchedule{now(), 0};
+}
+
 // The canvas holds the program's picture once presented, until the program draws again.
 void setRecording(bool on) {
     if (on)

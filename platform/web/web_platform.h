@@ -23,6 +23,9 @@ using WordsOfPicture = std::string (*)(std::span<const std::uint8_t> pixels);
 // words, and whether to record from the first present; drops what the last run left behind.
 void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool record);
 
+// The page's speed control during a run: lines per second from now on (nothing: full speed).
+void setPace(std::optional<int> linesPerSecond);
+
 // The page's Record button: starts recording what the canvas shows from now on, or ends the
 // recording and hands the file to the page.
 void setRecording(bool on);

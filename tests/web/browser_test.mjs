@@ -276,6 +276,85 @@ test('the canvas\'s text alternative names the words on the screen at each stage
   await context.close();
 });
 
+// Until the triangle has been presented `count` more times while the run is still drawing it:
+// at full speed it comes whole at the next prompt.
+async function drawsThePacedTriangle(page, count) {
+  const { presents } = await pageRecord(page);
+  await page.keyboard.press('a');
+  await until(page, ([before, more]) => kestrelPage.record.waits === 1 &&
+    document.getElementById('status').textContent === 'drawing' && kestrelPage.record.presents >= before + more,
+  [presents, count]);
+}
+
+test('the speed control paces the run, writes the address, and the pace survives a reload', async () => {
+  const { page, context } = await openAtFirstWait(session, '?record=0');
+  assert.equal(await page.inputValue('#speed'), '');
+  await page.selectOption('#speed', '2000');
+  assert.equal(new URL(page.url()).search, '?record=0&pace=2000');
+  assert.equal(await focused(page), 'frame', 'a choice by the pointer gives the keys back');
+  await drawsThePacedTriangle(page, 5);  // 12,024 lines at 2,000 a second: 6 s
+  await page.reload();
+  await waitForWaits(page, 1);
+  assert.equal(await page.inputValue('#speed'), '2000');
+  await drawsThePacedTriangle(page, 5);
+  await page.selectOption('#speed', '');
+  assert.equal(new URL(page.url()).search, '?record=0');
+  await waitForWaits(page, 2);
+  // A valid pace of the address's own is shown; a wrong one is left to the program's refusal.
+  await page.goto(`${session.base}?pace=4000`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.inputValue('#speed'), '4000');
+  await page.goto(`${session.base}?pace=4000x`);
+  await waitForEnd(page);
+  assert.equal(await page.inputValue('#speed'), '');
+  await context.close();
+});
+
+test('Share copies the link with its pace and says so, or hands it to the share sheet', async () => {
+  const context = await session.browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.base });
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}?record=0&pace=20000`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.evaluate(() => 'share' in navigator), false, 'this browser has no share sheet');
+  await page.click('#share');
+  await until(page, () => document.getElementById('share').textContent === 'Link copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${session.base}?pace=20000`);
+  // With a share sheet (stood in for here) the link goes there.
+  await page.addInitScript(() => { navigator.share = async (data) => { window.sharedData = data; }; });
+  await page.reload();
+  await waitForWaits(page, 1);
+  await page.click('#share');
+  await until(page, () => window.sharedData !== undefined);
+  assert.deepEqual(await page.evaluate(() => window.sharedData), { title: 'KESTREL4', url: `${session.base}?pace=20000` });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('downloads are numbered on across loads, from a fresh number when the stored one is no number', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const screenshotName = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('PrintScreen')]);
+    return download.suggestedFilename();
+  };
+  assert.equal(await screenshotName(), 'kestrel4-0001.png');
+  await page.reload();
+  await waitForWaits(page, 1);
+  assert.equal(await screenshotName(), 'kestrel4-0002.png');
+  await page.evaluate(() => window.localStorage.setItem('kestrel4-last-png', '7; DROP'));
+  assert.equal(await screenshotName(), 'kestrel4-0001.png');
+  await context.close();
+  // Where the page may keep nothing, the load's time is in the name.
+  const { page: unkept, context: unkeptContext } = await openAtFirstWait(session);
+  await unkept.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('no storage here', 'SecurityError'); } }));
+  await unkept.reload();
+  await waitForWaits(unkept, 1);
+  const [download] = await Promise.all([unkept.waitForEvent('download'), unkept.keyboard.press('PrintScreen')]);
+  assert.match(download.suggestedFilename(), /^kestrel4-[0-9]{8}-[0-9]{6}-0001\.png$/);
+  await unkeptContext.close();
+});
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');

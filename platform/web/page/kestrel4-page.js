@@ -25,8 +25,6 @@ const kestrelPage = (() => {
   let running = false;
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
-  let screenshots = 0;
-  let recordings = 0;
   let recordingChunks = null;  // the GIF's bytes so far while recording, else null
   let viewScale = 0;  // 0 while the canvas itself is shown
   let lastEnd = null;  // how the last run ended, { exitCode, paceRefused }; null before it and during a run
@@ -119,11 +117,34 @@ const kestrelPage = (() => {
     else frame.requestFullscreen().catch(() => {});
   }
 
-  // kestrel4-NNNN.EXTENSION, numbered from 1 for each kind of file.
-  function offerDownload(blob, number, extension) {
+  // kestrel4-NNNN.EXTENSION, numbered from 1 for each kind of file and on across loads: the last
+  // number is kept in the site's storage, so that files from two loads never take one name. Where
+  // the page may keep nothing (storage off, a sandboxed iframe) the load's start time goes into
+  // the name instead.
+  const loadTime = new Date();
+  const numbersOfThisLoad = new Map();
+  function downloadName(extension) {
+    const digits = (value, count) => String(value).padStart(count, '0');
+    const key = `kestrel4-last-${extension}`;
+    try {
+      const stored = window.localStorage.getItem(key) ?? '';
+      const number = (/^[0-9]{1,9}$/.test(stored) ? Number(stored) : 0) + 1;
+      window.localStorage.setItem(key, String(number));
+      return `kestrel4-${digits(number, 4)}.${extension}`;
+    } catch {
+      const number = (numbersOfThisLoad.get(extension) ?? 0) + 1;
+      numbersOfThisLoad.set(extension, number);
+      const t = loadTime;
+      const stamp = `${t.getFullYear()}${digits(t.getMonth() + 1, 2)}${digits(t.getDate(), 2)}-` +
+        `${digits(t.getHours(), 2)}${digits(t.getMinutes(), 2)}${digits(t.getSeconds(), 2)}`;
+      return `kestrel4-${stamp}-${digits(number, 4)}.${extension}`;
+    }
+  }
+
+  function offerDownload(blob, extension) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
-    link.download = `kestrel4-${String(number).padStart(4, '0')}.${extension}`;
+    link.download = downloadName(extension);
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
@@ -148,8 +169,7 @@ const kestrelPage = (() => {
   }
 
   function offerScreenshot(file) {
-    screenshots += 1;
-    offerDownload(new Blob([file], { type: 'image/png' }), screenshots, 'png');
+    offerDownload(new Blob([file], { type: 'image/png' }), 'png');
   }
 
   // A recording, as the window's: the mark in the tab's title and on the button, never in the file.
@@ -173,8 +193,7 @@ const kestrelPage = (() => {
     const blob = new Blob(recordingChunks ?? [], { type: 'image/gif' });
     recordingChunks = null;
     showRecording(false);
-    recordings += 1;
-    offerDownload(blob, recordings, 'gif');
+    offerDownload(blob, 'gif');
   }
 
   // Straight to the export, as a key is (see keyDown); only while a run goes on.
@@ -320,6 +339,59 @@ const kestrelPage = (() => {
 
   const wrongUsageExitCode = 2;  // kestrel_run's for a pace that it refuses
 
+  // The speed control shows the address's pace and writes its choice into the address, so that
+  // the link shares it; a run going on takes it from its next line. A pace that is no whole
+  // number in range stays the program's to refuse.
+  const speed = document.getElementById('speed');
+  const fastestPace = 1000000;
+  function showPaceOfAddress() {
+    const value = new URLSearchParams(window.location.search).get('pace') ?? '';
+    if (value !== '' && !(/^[1-9][0-9]{0,6}$/.test(value) && Number(value) <= fastestPace)) return;
+    if (![...speed.options].some((option) => option.value === value))
+      speed.add(new Option(`${Number(value).toLocaleString('en')} lines/s`, value));
+    speed.value = value;
+  }
+
+  let speedByPointer = false;
+  function onSpeedChange() {
+    const address = new URL(window.location.href);
+    if (speed.value) address.searchParams.set('pace', speed.value);
+    else address.searchParams.delete('pace');
+    window.history.replaceState(null, '', address.href);
+    if (running) Module._kestrel_pace(Number(speed.value));
+    if (speedByPointer) focusPicture();
+    speedByPointer = false;
+  }
+
+  // The link to this page as it is now, with its pace (not ?record: that is the sharer's own):
+  // the system's share sheet where the browser has one, else the link copied.
+  const shareButton = document.getElementById('share');
+  let shareShown = 0;
+  function showOnShare(text) {
+    shareButton.textContent = text;
+    const shown = ++shareShown;
+    setTimeout(() => { if (shown === shareShown) shareButton.textContent = 'Share'; }, 2000);
+  }
+  async function share() {
+    const address = new URL(window.location.href);
+    address.searchParams.delete('record');
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'KESTREL4', url: address.href });
+      } catch {
+        // dismissed, or the sheet is not allowed here: nothing to say
+      }
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(address.href);
+      showOnShare('Link copied');
+    } catch {
+      showOnShare('Not copied');
+      hint.textContent = `The link to share: ${address.href}`;
+    }
+  }
+
   // ?record=1 records each run from its first present.
   const recordsFromTheStart = new URLSearchParams(window.location.search).get('record') === '1';
 
@@ -376,6 +448,10 @@ const kestrelPage = (() => {
   onButton(document.getElementById('fullscreen'), toggleFullscreen, true);
   onButton(document.getElementById('screenshot'), saveScreenshot);
   onButton(recordButton, toggleRecording);
+  onButton(shareButton, share);
+  speed.addEventListener('pointerdown', () => { speedByPointer = true; });
+  speed.addEventListener('change', onSpeedChange);
+  showPaceOfAddress();
   frame.addEventListener('focus', showHint);
   frame.addEventListener('blur', showHint);
   if (openedAsFile) {
