@@ -114,6 +114,7 @@ bool openWindow(WindowState& window) {
         return false;
     }
     releases.add(SDL_Quit);
+    startGamepads(opened, releases);
     warnOfAnInvisibleDriver(window.options);
     endAtOnceWhenTheXServerIsLost(releases);
 

@@ -64,6 +64,66 @@ test('a tap while the triangle is drawn ends the run; a mouse click answers no p
   await desktop.context.close();
 });
 
+// A scripted pad: navigator.getGamepads gives window.testPad (null: none connected) until
+// `forbidden`, when it throws as a permission policy makes it.
+async function withScriptedPad(page, forbidden = false) {
+  await page.addInitScript((forbid) => {
+    window.testPad = null;
+    navigator.getGamepads = () => {
+      if (forbid) throw new DOMException('gamepads are not allowed here', 'SecurityError');
+      return [window.testPad];
+    };
+  }, forbidden);
+}
+
+const connectPad = (page) => page.evaluate(() => {
+  window.testPad = { index: 0, connected: true, buttons: Array.from({ length: 16 }, () => ({ pressed: false, value: 0 })) };
+  window.dispatchEvent(new Event('gamepadconnected'));
+});
+const setPadButton = (page, button, pressed) => page.evaluate(([index, down]) => {
+  window.testPad.buttons[index] = { pressed: down, value: down ? 1 : 0 };
+}, [button, pressed]);
+// Two frames, so that the once-a-frame poll has seen the last change.
+const twoFrames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+test('a gamepad\'s button answers a prompt as the space bar; the pad is polled only while connected', async () => {
+  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  const { page, errors } = await watchedPage(context);
+  await withScriptedPad(page);
+  await page.goto(session.base);
+  await waitForWaits(page, 1);
+  assert.equal((await pageRecord(page)).padPolls, 0, 'no pad, no poll');
+  await connectPad(page);
+  await setPadButton(page, 0, true);
+  await waitForWaits(page, 2);
+  await twoFrames(page);
+  assert.equal((await pageRecord(page)).waits, 2, 'a button held is one press');
+  await setPadButton(page, 0, false);
+  await twoFrames(page);
+  await setPadButton(page, 7, true);  // another button: Start, say
+  await waitForWaits(page, 3);
+  await page.evaluate(() => { window.testPad = null; window.dispatchEvent(new Event('gamepaddisconnected')); });
+  await twoFrames(page);
+  const polls = (await pageRecord(page)).padPolls;
+  await twoFrames(page);
+  assert.equal((await pageRecord(page)).padPolls, polls, 'the polling ended with the pad');
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  // Where a permission policy forbids gamepads nothing breaks, and the keys still answer.
+  const forbiddenContext = await session.browser.newContext();
+  const forbidden = await watchedPage(forbiddenContext);
+  await withScriptedPad(forbidden.page, true);
+  await forbidden.page.goto(session.base);
+  await waitForWaits(forbidden.page, 1);
+  await connectPad(forbidden.page);
+  await twoFrames(forbidden.page);
+  await forbidden.page.keyboard.press('a');
+  await waitForWaits(forbidden.page, 2);
+  assert.deepEqual(forbidden.errors, []);
+  await forbiddenContext.close();
+});
+
 test('from 320 px up nothing scrolls sideways, every button is inside and at least 24x24', async () => {
   for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }]) {
     const { page, context } = await openAtFirstWait(session, '', { ...phone, viewport });

@@ -21,7 +21,7 @@ const kestrelPage = (() => {
   const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
   // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
-  const record = { runs: 0, presents: 0, waits: 0, turns: 0, lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
+  const record = { runs: 0, presents: 0, waits: 0, turns: 0, padPolls: 0, lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
   let running = false;
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
@@ -278,6 +278,7 @@ const kestrelPage = (() => {
   // took the key: the program's side has queued it, or done the page's own action.
   function keyDown(code, modifiers, repeat, character) {
     if (!/^[A-Za-z0-9]{1,31}$/.test(code)) return false;
+    pressRepeats = repeat;
     const stack = Module.stackSave();
     const text = Module.stackAlloc(code.length + 1);
     for (let at = 0; at < code.length; at += 1) Module.HEAPU8[text + at] = code.charCodeAt(at);
@@ -314,7 +315,6 @@ const kestrelPage = (() => {
       meta: event.metaKey, capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock') };
     const characters = [...event.key];
     const character = event.key === 'Dead' ? -1 : characters.length === 1 ? characters[0].codePointAt(0) : 0;
-    pressRepeats = event.repeat;
     if (keyDown(event.code, modifiers, event.repeat, character)) event.preventDefault();
   }
 
@@ -326,6 +326,39 @@ const kestrelPage = (() => {
     focusPicture();
     if (event.pointerType === 'mouse' || !event.isPrimary || !Module.calledRun) return;
     if (keyDown('Space', noModifiers, false, 32)) event.preventDefault();
+  }
+
+  // A gamepad's button is the space bar, as a tap is. The Gamepad API has no button events: the
+  // pads are polled once a frame, only while one is connected, so that without one the page
+  // still sleeps at a prompt. Where a permission policy forbids gamepads the poll stops.
+  let padButtonsHeld = new Set();  // "pad index:button index" of the buttons down at the last poll
+  let padPolling = false;
+  function connectedPads() {
+    try {
+      return [...navigator.getGamepads()].filter((pad) => pad !== null && pad.connected);
+    } catch {
+      return [];  // forbidden here
+    }
+  }
+  function pollPads() {
+    const pads = connectedPads();
+    padPolling = pads.length > 0;
+    if (!padPolling) {
+      padButtonsHeld = new Set();
+      return;
+    }
+    record.padPolls += 1;
+    const held = new Set();
+    for (const pad of pads) {
+      pad.buttons.forEach((button, index) => { if (button.pressed) held.add(`${pad.index}:${index}`); });
+    }
+    const pressed = [...held].some((button) => !padButtonsHeld.has(button));
+    padButtonsHeld = held;
+    if (pressed && Module.calledRun) keyDown('Space', noModifiers, false, 32);
+    requestAnimationFrame(pollPads);
+  }
+  function onPadConnected() {
+    if (!padPolling) pollPads();
   }
 
   // The address's pace as UTF-8 bytes, NULs and all, cut at a length that no pace needs: the
@@ -434,6 +467,7 @@ const kestrelPage = (() => {
 
   document.addEventListener('keydown', onKeyDown);
   frame.addEventListener('pointerdown', onPointerDown);
+  window.addEventListener('gamepadconnected', onPadConnected);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
   // A button pressed by a pointer hands the keys straight back to the picture; one pressed by
