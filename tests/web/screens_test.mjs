@@ -136,7 +136,7 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
         buttons: [...document.querySelectorAll('button')].map((button) => ({ id: button.id, ...rect(button) })),
         hint: rect(document.getElementById('hint')),
         picture: rect(document.querySelector('#frame canvas:not([hidden])')),
-        frame: rect(document.getElementById('frame')),
+        frame: { width: document.getElementById('frame').clientWidth, height: document.getElementById('frame').clientHeight },
       };
     });
     const name = `${viewport.width}x${viewport.height}`;

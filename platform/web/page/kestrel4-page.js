@@ -223,11 +223,13 @@ const kestrelPage = (() => {
     const deviceHeight = Math.max(1, Math.round(canvas.height * scale));
     canvas.hidden = !whole;
     view.hidden = whole;
-    // Centred on whole device pixels: a picture half a pixel off is blurred at any scale.
+    // Centred on whole device pixels, counted from the frame's edge, past its focus border: a
+    // picture half a pixel off is blurred at any scale.
+    const centred = (border, room, size) => (Math.floor(border + (room - size) / 2) - border) / ratio;
     shown.style.width = `${deviceWidth / ratio}px`;
     shown.style.height = `${deviceHeight / ratio}px`;
-    shown.style.marginLeft = `${Math.floor((frame.clientWidth * ratio - deviceWidth) / 2) / ratio}px`;
-    shown.style.marginTop = `${Math.floor((frame.clientHeight * ratio - deviceHeight) / 2) / ratio}px`;
+    shown.style.marginLeft = `${centred(frame.clientLeft * ratio, frame.clientWidth * ratio, deviceWidth)}px`;
+    shown.style.marginTop = `${centred(frame.clientTop * ratio, frame.clientHeight * ratio, deviceHeight)}px`;
     viewScale = whole ? 0 : scale;
     if (!whole && (view.width !== deviceWidth || view.height !== deviceHeight)) {
       view.width = deviceWidth;
