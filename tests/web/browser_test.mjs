@@ -249,6 +249,16 @@ test('opened as a file, the page says that it needs a web server and how to star
   await context.close();
 });
 
+test('a program that cannot be loaded says so, where the status would say loading for ever', async () => {
+  const context = await session.browser.newContext({ serviceWorkers: 'block' });
+  await context.route('**/kestrel4.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+  const page = await context.newPage();
+  await page.goto(session.base);
+  await until(page, () => document.getElementById('status').textContent === 'stopped');
+  assert.match(await page.textContent('#hint'), /could not be loaded.*reload the page/);
+  await context.close();
+});
+
 test('the canvas\'s text alternative names the words on the screen at each stage', async () => {
   const { page, context } = await openAtFirstWait(session, '?pace=4000');
   const label = () => page.evaluate(() => document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label'));
