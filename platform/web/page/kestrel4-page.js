@@ -1,9 +1,9 @@
 // Copyright (C) 2026 The KESTREL4 developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// The page around kestrel4: the canvas at its scale, the keys and taps, fullscreen, screenshots,
-// recordings, the console line (#status) and the hint. kestrel4.js calls the functions of
-// kestrelPage from its waits.
+// The page around kestrel4: the canvas at its scale, the keys, taps and gamepads, the focus,
+// fullscreen, screenshots, recordings, the speed control and Share, the console line (#status) and
+// the hint. kestrel4.js calls the functions of kestrelPage from its waits.
 'use strict';
 
 const kestrelPage = (() => {
@@ -57,7 +57,7 @@ const kestrelPage = (() => {
     else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
   }
 
-  // The canvas's text alternative: the words on the screen at a prompt.
+  // The canvas's text alternative: the words on the screen now, none while a figure is drawn.
   function showWords(bytes) {
     const words = utf8.decode(bytes).split('\n').join('. ');
     const label = words ? `KESTREL4's screen: ${words}` : "KESTREL4's screen";
@@ -378,7 +378,7 @@ const kestrelPage = (() => {
   // the link shares it; a run going on takes it from its next line. A pace that is no whole
   // number in range stays the program's to refuse.
   const speed = document.getElementById('speed');
-  const fastestPace = 1000000;
+  const fastestPace = 1000000;  // the program's own limit, desktop::fastestPace
   function showPaceOfAddress() {
     const value = new URLSearchParams(window.location.search).get('pace') ?? '';
     if (value !== '' && !(/^[1-9][0-9]{0,6}$/.test(value) && Number(value) <= fastestPace)) return;
@@ -394,6 +394,8 @@ const kestrelPage = (() => {
     else address.searchParams.delete('pace');
     window.history.replaceState(null, '', address.href);
     if (running) Module._kestrel_pace(Number(speed.value));
+    if (lastEnd) lastEnd.paceRefused = false;  // the address has a pace that the program takes
+    showHint();
     if (speedByPointer) focusPicture();
     speedByPointer = false;
   }
@@ -486,6 +488,7 @@ const kestrelPage = (() => {
   onButton(recordButton, toggleRecording);
   onButton(shareButton, share);
   speed.addEventListener('pointerdown', () => { speedByPointer = true; });
+  speed.addEventListener('keydown', () => { speedByPointer = false; });
   speed.addEventListener('change', onSpeedChange);
   showPaceOfAddress();
   frame.addEventListener('focus', showHint);
