@@ -201,16 +201,22 @@ TEST_F(DummyWindow, AGamepadButtonIsTheSpaceBar) {
     ASSERT_NE(joystick, nullptr) << SDL_GetError();
     EXPECT_EQ(nextAtAWait().kind, Kind::nothing);  // the window opens the added pad
     ASSERT_TRUE(SDL_IsGameController(device));
-    const std::vector<std::pair<SDL_GameControllerButton, Uint8>> presses{{SDL_CONTROLLER_BUTTON_A, SDL_PRESSED},
-                                                                          {SDL_CONTROLLER_BUTTON_A, SDL_RELEASED},
-                                                                          {SDL_CONTROLLER_BUTTON_START, SDL_PRESSED},
-                                                                          {SDL_CONTROLLER_BUTTON_START, SDL_RELEASED}};
-    std::vector<KeyEvent> keys;
-    for (const auto& [button, state] : presses) {
-        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, button, state), 0) << SDL_GetError();
-        if (const platform::PolledEvent event = nextAtAWait(); event.kind == Kind::key) keys.push_back(event.key);
+    struct Step {
+        SDL_GameControllerButton button;
+        Uint8 state;
+        bool key;  // the step gives the space bar's pair
+    };
+    const std::vector<Step> steps{{SDL_CONTROLLER_BUTTON_A, SDL_PRESSED, true},
+                                  {SDL_CONTROLLER_BUTTON_A, SDL_RELEASED, false},
+                                  {SDL_CONTROLLER_BUTTON_START, SDL_PRESSED, true},
+                                  {SDL_CONTROLLER_BUTTON_START, SDL_RELEASED, false}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, step.button, step.state), 0) << SDL_GetError();
+        const platform::PolledEvent event = nextAtAWait();
+        ASSERT_EQ(event.kind, step.key ? Kind::key : Kind::nothing)
+            << "button " << step.button << " " << int{step.state};
+        if (step.key) EXPECT_EQ(event.key, (KeyEvent{32, 0x39}));
     }
-    EXPECT_EQ(keys, (std::vector<KeyEvent>{{32, 0x39}, {32, 0x39}}));
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(device);
     ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
