@@ -183,7 +183,9 @@ test('embedded in an iframe: a whole run by a click and keys, and one by taps', 
   const desktop = await openEmbedded({ viewport: { width: 1000, height: 800 } }, 640, 520);
   await desktop.page.keyboard.press('a');  // the embedding page has the keys until a click
   assert.equal(await desktop.inner.evaluate(() => kestrelPage.record.waits), 1);
+  assert.match(await desktop.inner.textContent('#hint'), /^Click the picture to give it the keys/);
   await desktop.inner.click('#frame');
+  assert.match(await desktop.inner.textContent('#hint'), /^Press a key/);
   for (let wait = 1; wait <= 3; wait += 1) {
     await innerWaits(desktop.inner, wait);
     await desktop.page.keyboard.press('a');

@@ -53,6 +53,7 @@ const kestrelPage = (() => {
     } else if (lastEnd && touch) hint.textContent = 'The run has ended: a tap on the picture, a key or Run again runs it once more.';
     else if (lastEnd) hint.textContent = 'The run has ended: a key or Run again runs it once more.';
     else if (!pictureHasFocus() && document.hasFocus()) hint.textContent = 'The keys are the page\'s: Escape, or a click on the picture, gives them back to the program.';
+    else if (!pictureHasFocus() && !touch) hint.textContent = 'Click the picture to give it the keys: then each prompt waits for one, and a key while the triangle is drawn ends the run.';
     else if (touch) hint.textContent = 'Tap or press a key: each prompt waits for one, and one while the triangle is drawn ends the run.';
     else hint.textContent = 'Press a key: each prompt waits for one, and a key while the triangle is drawn ends the run.';
   }
