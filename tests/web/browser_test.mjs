@@ -169,12 +169,12 @@ test('Tab takes the focus to every button, where keys are the page\'s; Enter and
   const { page, context } = await openAtFirstWait(session);
   assert.equal(await focused(page), 'frame', 'the picture has the focus from the start');
   const order = [];
-  for (let press = 0; press < 3; press += 1) {
+  for (let press = 0; press < 5; press += 1) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
   }
-  assert.deepEqual(order, ['fullscreen', 'screenshot', 'record'], 'Run again is disabled during the run');
-  await page.keyboard.press('Shift+Tab');
+  assert.deepEqual(order, ['fullscreen', 'screenshot', 'record', 'speed', 'share'], 'Run again is disabled during the run');
+  for (let press = 0; press < 3; press += 1) await page.keyboard.press('Shift+Tab');
   assert.equal(await focused(page), 'screenshot');
   const before = await pageRecord(page);
   await page.keyboard.press('a');
