@@ -224,15 +224,16 @@ test('embedded in a small iframe nothing overflows, and every button is inside',
   }
 });
 
-// The layout shift (CLS's sum, without shifts after input) from the page's start to its first
-// prompt shown, with the picture presented and one more frame drawn.
+// The layout shift from the page's start to its first prompt shown, with the picture presented
+// and one more frame drawn. Every shift counts: no input comes before, and Chromium's touch
+// emulation marks a phone's shifts as after input, which CLS would leave out.
 async function layoutShiftToFirstPrompt(device) {
   const context = await session.browser.newContext(device);
   const { page, errors } = await watchedPage(context);
   await page.addInitScript(() => {
     window.layoutShift = 0;
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.layoutShift += entry.value;
+      for (const entry of list.getEntries()) window.layoutShift += entry.value;
     }).observe({ type: 'layout-shift', buffered: true });
   });
   // A phone's slower processor, as a mobile audit takes it: a paint may come before the script.
