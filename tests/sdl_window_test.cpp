@@ -215,7 +215,9 @@ TEST_F(DummyWindow, AGamepadButtonIsTheSpaceBar) {
         const platform::PolledEvent event = nextAtAWait();
         ASSERT_EQ(event.kind, step.key ? Kind::key : Kind::nothing)
             << "button " << step.button << " " << int{step.state};
-        if (step.key) EXPECT_EQ(event.key, (KeyEvent{32, 0x39}));
+        if (step.key) {
+            EXPECT_EQ(event.key, (KeyEvent{32, 0x39}));
+        }
     }
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(device);

@@ -153,23 +153,13 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
   }
 });
 
-// A page of this origin that holds the page in an iframe of `width`×`height` CSS pixels. The
-// server forbids framing until it serves an embedding page of its own: here its answers lose
-// that ban (frame-ancestors 'self' in its place) on their way to the browser.
+// A page of this origin that holds the page in an iframe of `width`×`height` CSS pixels (the
+// server lets the pages of its own origin frame it).
 async function openEmbedded(device, width, height) {
   const context = await session.browser.newContext({ ...device, serviceWorkers: 'block' });
-  await context.route('**/*', async (route) => {
-    if (route.request().url() === `${session.base}embedding.html`) {
-      return route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>Embedding</title><link rel="icon" href="favicon.png">' +
-        `<iframe src="./" width="${width}" height="${height}" title="KESTREL4" allow="fullscreen"></iframe>` });
-    }
-    const response = await route.fetch();
-    const headers = { ...response.headers() };
-    delete headers['x-frame-options'];
-    if (headers['content-security-policy'])
-      headers['content-security-policy'] = headers['content-security-policy'].replace("frame-ancestors 'none'", "frame-ancestors 'self'");
-    return route.fulfill({ response, headers });
-  });
+  await context.route(`${session.base}embedding.html`, (route) => route.fulfill({ contentType: 'text/html',
+    body: '<!DOCTYPE html><title>Embedding</title><link rel="icon" href="favicon.png">' +
+      `<iframe src="./" width="${width}" height="${height}" title="KESTREL4" allow="fullscreen"></iframe>` }));
   const { page, errors } = await watchedPage(context);
   await page.goto(`${session.base}embedding.html`);
   const inner = page.frames().find((frame) => frame !== page.mainFrame());
