@@ -3,8 +3,8 @@
 
 // The page's recording in Debian's Chromium, decoded by Pillow (tests/web/gif_frames.py):
 // ?record=1 at full speed gives the frames of the headless program's own recording, and the Record
-// button, pressed during a paced run and again, gives a whole GIF of the 16 colours with no delay
-// under 2 cs. Run: node --test recording_test.mjs, with build-web/ built and REFERENCE_RECORDING
+// button, pressed during a paced run (with a key in the same turn) and again, gives a whole GIF of
+// the 16 colours that starts on the picture shown at the press, with no delay under 2 cs. Run: node --test recording_test.mjs, with build-web/ built and REFERENCE_RECORDING
 // naming the file of kestrel4-headless --record (no pace).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -69,10 +69,14 @@ test('Record during a paced run and again downloads the drawing from the prompt 
   const downloads = [];
   page.on('download', (download) => downloads.push(download));
   assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'false');
-  await page.click('#record');
+  // The click and the key in one turn of the page: the triangle's first lines come within 2 cs of
+  // the start, and the prompt shown at the click must still be the file's first frame.
+  await page.evaluate(() => {
+    document.getElementById('record').click();
+    document.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyA', key: 'a', bubbles: true }));
+  });
   assert.match(await page.title(), /\u25CF REC/);
   assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'true');
-  await page.keyboard.press('a');
   await waitForWaits(page, 2);
   await page.waitForTimeout(heldWaitMs);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
