@@ -454,7 +454,10 @@ INSTANTIATE_TEST_SUITE_P(Messages, PrintableText,
                                          PrintableCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
                                          PrintableCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
                                          PrintableCase{"CutShort", "\xe2\x82", "\\xe2\\x82"},
-                                         PrintableCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}),
+                                         PrintableCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+                                         // No lead byte: F8 once passed as a 4-byte lead, and with it 9B,
+                                         // the CSI of 8-bit terminals.
+                                         PrintableCase{"LeadByteF8AndCsi", "\xf8\x9b\x80\x80", "\\xf8\\x9b\\x80\\x80"}),
                          caseName<PrintableCase>);
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
