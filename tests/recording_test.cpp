@@ -198,7 +198,8 @@ TEST(RecordingFile, HasTheSixteenColoursTheSizeAndLoops) {
     const DecodedFile decoded = decode(record({{boxA, 0}, {boxAB, 100}}));
     EXPECT_EQ(decoded.width, width);
     EXPECT_EQ(decoded.height, height);
-    EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
+    EXPECT_EQ(decoded.colours,
+              std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
     EXPECT_TRUE(decoded.loops);
 }
 

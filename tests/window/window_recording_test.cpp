@@ -44,7 +44,8 @@ protected:
         ASSERT_EQ(folderContents(workingDirectory), std::vector<std::string>{"run.gif"}) << "a file was left beside it";
         const gif_reading::DecodedFile decoded = gif_reading::decodeFile(gifPath().string());
         ASSERT_FALSE(decoded.frames.empty());
-        EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
+        EXPECT_EQ(decoded.colours,
+                  std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
         EXPECT_TRUE(decoded.loops);
         std::size_t next = 0;
         for (std::size_t i = 0; i < decoded.frames.size(); ++i) {
