@@ -82,6 +82,18 @@ OutputFile::~OutputFile() {
     closeAll();
 }
 
+int OutputFile::write(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor_, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;  // a regular file that takes nothing is full
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 bool OutputFile::keep() {
     if (!isOpen()) return false;
     error_ = finish();

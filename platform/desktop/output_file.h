@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -37,6 +39,9 @@ public:
     // The folder, absolute once opened (links resolved), joined with the name.
     const std::string& path() const { return path_; }
     int error() const { return error_; }  // why it is not open, or why keep() failed
+
+    // All of the bytes, through the descriptor: 0, or the errno of the write that failed.
+    int write(const std::uint8_t* bytes, std::size_t count);
 
     // Closes the file and keeps it under path(); false when a step fails (error() says why), and
     // the file is then removed.

@@ -53,8 +53,7 @@ ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8
         return failure(file.path(), "every number up to " + std::to_string(lastScreenshotNumber) + " is taken");
     if (!file.isOpen()) return failure(file.path(), std::strerror(file.error()));
     std::string reason;
-    if (!pngfile::writePicture(file.descriptor(), picture, pictureSize.width, pictureSize.height,
-                               platform::defaultPalette, reason))
+    if (!pngfile::writePicture(file, picture, pictureSize.width, pictureSize.height, platform::defaultPalette, reason))
         return failure(file.path(), reason);
     if (!file.keep()) return failure(file.path(), std::strerror(file.error()));
     return {true, file.path(), {}};
