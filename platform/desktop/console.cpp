@@ -134,33 +134,43 @@ std::vector<int> fatalSignals() {
     return signals;
 }
 
-// Caught only where the default action is in force: a signal that the user ignores stays ignored.
-void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
-    struct sigaction catcher {};
-    catcher.sa_handler = onFatalSignal;
-    catcher.sa_flags = SA_RESETHAND | SA_NODEFER;  // the raise in the handler takes the default action at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : fatalSignals()) {
+// Which signals a catcher may take: a signal that the user ignores stays ignored, and one that
+// has a handler of its own (a sanitizer's, say) keeps it where only the default gives way.
+enum class Takes { unlessIgnored, onlyTheDefault };
+
+struct Catcher {
+    void (*handler)(int);
+    int flags = 0;
+    bool holdsTheOthers = false;  // the signals it catches are blocked while the handler runs
+};
+
+// Installs `catcher` for each signal it may take, and the action found for `releases` to give back.
+void catchSignals(const std::vector<int>& signals, const Catcher& catcher, Takes takes, ReleaseStack& releases) {
+    struct sigaction action {};
+    action.sa_handler = catcher.handler;
+    action.sa_flags = catcher.flags;
+    sigemptyset(&action.sa_mask);
+    if (catcher.holdsTheOthers)
+        for (const int held : signals) sigaddset(&action.sa_mask, held);
+    for (const int signal : signals) {
         struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        if (::sigaction(signal, nullptr, &previous) != 0) continue;
+        if (previous.sa_handler == SIG_IGN || (takes == Takes::onlyTheDefault && previous.sa_handler != SIG_DFL))
+            continue;
+        if (::sigaction(signal, &action, nullptr) != 0) continue;
         releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
     }
 }
 
-// Caught only where the default action, the stop, is in force.
+// The raise in the handler takes the default action at once.
+void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
+    catchSignals(fatalSignals(), {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)}, Takes::onlyTheDefault,
+                 releases);
+}
+
+// The handler's own tcsetattr from the background would raise SIGTTOU: held back, it is allowed.
 void giveTheTerminalBackWhileStopped(ReleaseStack& releases) {
-    struct sigaction catcher {};
-    catcher.sa_handler = onSuspendSignal;
-    sigemptyset(&catcher.sa_mask);
-    // The handler's own tcsetattr from the background would raise SIGTTOU: held back, it is allowed.
-    for (const int held : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&catcher.sa_mask, held);
-    for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
-        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
-    }
+    catchSignals({SIGTSTP, SIGTTIN, SIGTTOU}, {onSuspendSignal, 0, true}, Takes::onlyTheDefault, releases);
 }
 
 void enterRawMode(ReleaseStack& releases) {
@@ -199,20 +209,11 @@ void readOneKey() {
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP (the terminal going away): a signal that the user chose to ignore
-// (nohup) stays ignored.
+// SIGINT, SIGTERM and SIGHUP (the terminal going away); no SA_RESTART: a blocked poll returns at once.
 void catchStopSignals(ReleaseStack& releases) {
     stopAsked = 0;
     endingAtOnce = 0;
-    struct sigaction catcher {};
-    catcher.sa_handler = onStopSignal;  // no SA_RESTART: a blocked poll returns at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
-        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
-    }
+    catchSignals({stopSignals.begin(), stopSignals.end()}, {onStopSignal}, Takes::unlessIgnored, releases);
 }
 
 bool stopRequested() { return stopAsked != 0; }

@@ -5,6 +5,8 @@
 // environment, and the end-of-run key wait when no window is open. No SDL here.
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,8 @@
 namespace desktop {
 
 class ReleaseStack;
+
+inline constexpr std::array<int, 3> stopSignals{SIGINT, SIGTERM, SIGHUP};
 
 // SIGINT, SIGTERM and SIGHUP end the run in order at any time: the first sets the stop request,
 // which every wait and every write that has to wait looks at; the handlers found are given back

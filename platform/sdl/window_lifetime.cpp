@@ -22,13 +22,11 @@ namespace {
 
 constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // SDL may change the stop signals' handlers while the window is open (desktop::catchStopSignals
 // has them from the start, and SDL's stay off by a hint); the last release puts back those found
 // before SDL, whatever came between.
 void restoreStopSignalsAtTheEnd(desktop::ReleaseStack& releases) {
-    for (const int signal : stopSignals) {
+    for (const int signal : desktop::stopSignals) {
         struct sigaction found {};
         if (::sigaction(signal, nullptr, &found) != 0) continue;
         releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
