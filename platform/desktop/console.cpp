@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/desktop/output_file.h"
 #include "platform/desktop/printable.h"
 #include "platform/desktop/release_stack.h"
 
@@ -47,15 +48,18 @@ void giveTheTerminalBack() {
 void onStopSignal(int) {
     if (stopAsked || endingAtOnce) {
         giveTheTerminalBack();
+        removeUnkeptFilesNow();
         ::_exit(0);
     }
     stopAsked = 1;
 }
 
-// A signal that would end the process while the terminal is raw: the terminal back first, then the
-// signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
+// A signal that would end the process: the terminal back first, and no new file left beside the
+// one it would have replaced, then the signal's own end (its default action, a core dump
+// included, from the handler's SA_RESETHAND).
 void onFatalSignal(int signal) {
     giveTheTerminalBack();
+    removeUnkeptFilesNow();
     ::raise(signal);
 }
 
@@ -126,10 +130,11 @@ void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-// Every signal whose default action ends the process, but the stop signals, which end the wait.
+// Every signal whose default action ends the process, but the stop signals, which end the wait,
+// and SIGXFSZ, which is ignored.
 std::vector<int> fatalSignals() {
-    std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+    std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
 }
@@ -163,7 +168,7 @@ void catchSignals(const std::vector<int>& signals, const Catcher& catcher, Takes
 }
 
 // The raise in the handler takes the default action at once.
-void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
+void endCleanlyOnFatalSignals(ReleaseStack& releases) {
     catchSignals(fatalSignals(), {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)}, Takes::onlyTheDefault,
                  releases);
 }
@@ -173,11 +178,17 @@ void giveTheTerminalBackWhileStopped(ReleaseStack& releases) {
     catchSignals({SIGTSTP, SIGTTIN, SIGTTOU}, {onSuspendSignal, 0, true}, Takes::onlyTheDefault, releases);
 }
 
+// A write beyond the file size limit (ulimit -f) then fails with EFBIG, which each writer reports
+// as it does a full disk, instead of ending the process in the middle of a file.
+void ignoreTheFileSizeLimitSignal(ReleaseStack& releases) {
+    catchSignals({SIGXFSZ}, {SIG_IGN}, Takes::onlyTheDefault, releases);
+}
+
 void enterRawMode(ReleaseStack& releases) {
     termios saved{};
     if (::tcgetattr(inputDescriptor, &saved) != 0) return;
     terminalAsFound = saved;
-    restoreTheTerminalOnFatalSignals(releases);
+    endCleanlyOnFatalSignals(releases);
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -214,6 +225,15 @@ void catchStopSignals(ReleaseStack& releases) {
     stopAsked = 0;
     endingAtOnce = 0;
     catchSignals({stopSignals.begin(), stopSignals.end()}, {onStopSignal}, Takes::unlessIgnored, releases);
+    endCleanlyOnFatalSignals(releases);
+    ignoreTheFileSizeLimitSignal(releases);
+}
+
+void endCleanlyOnEverySignal(ReleaseStack& releases) {
+    std::vector<int> signals = fatalSignals();
+    signals.insert(signals.end(), stopSignals.begin(), stopSignals.end());
+    catchSignals(signals, {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)}, Takes::unlessIgnored, releases);
+    ignoreTheFileSizeLimitSignal(releases);
 }
 
 bool stopRequested() { return stopAsked != 0; }

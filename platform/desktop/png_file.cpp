@@ -50,7 +50,7 @@ bool replacePicture(const std::string& path, const std::uint8_t* pixels, int wid
                     const std::array<std::uint32_t, 16>& palette, std::string& error) {
     desktop::OutputFile file = desktop::OutputFile::replacing(path);
     if (file.isOpen() && writePicture(file, pixels, width, height, palette, error) && file.keep()) return true;
-    if (file.error() != 0) error = std::strerror(file.error());
+    if (file.error() != 0) error = file.reason();
     return false;
 }
 

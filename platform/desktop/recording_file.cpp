@@ -21,8 +21,10 @@ bool RecordingFile::append(const std::uint8_t* bytes, std::size_t count) {
 bool RecordingFile::keep() { return error_ == 0 && file_.isOpen() && file_.keep(); }
 
 std::string RecordingFile::problem() const {
-    const int error = error_ != 0 ? error_ : file_.error();
-    return "cannot write the recording " + quoted(file_.path()) + ": " + std::strerror(error);
+    const std::string reason = error_ != 0 ? std::strerror(error_) : file_.reason();
+    return "cannot write the recording " + quoted(file_.path()) + ": " + reason;
 }
+
+std::string RecordingFile::savedNote() const { return "recording saved as " + printable(file_.path()); }
 
 }  // namespace desktop

@@ -24,8 +24,9 @@ constexpr Duration titleNoteLasts = std::chrono::seconds(4);
 // The picture on the screen, so the file shows what the user saw. The outcome goes to standard
 // error and, for a few seconds, into the title, for a user who has no terminal.
 void saveScreenshot(OpenedWindow& opened, const desktop::Options& options) {
-    const desktop::ScreenshotOutcome outcome =
-        desktop::writeScreenshot(options.screenshotDirectory.value_or("."), opened.shownPicture.data());
+    const desktop::ScreenshotOutcome outcome = desktop::writeScreenshot(options.screenshotDirectory.value_or("."),
+                                                                        opened.shownPicture.data(),
+                                                                        options.recordingPath);
     const std::string note = desktop::screenshotNote(outcome);
     desktop::writeDiagnostic("kestrel4: " + note);
     showTitleNote(opened, note);
