@@ -33,18 +33,26 @@ void restoreStopSignalsAtTheEnd(desktop::ReleaseStack& releases) {
     }
 }
 
+// The window whose X server the handler below ends: Xlib's callback takes no state of ours.
+WindowState* windowOnTheXServer = nullptr;
+
 // Xlib answers a lost X server with exit(), whose static destructors would then ask the dead
 // connection to destroy the window and wait for its answer for ever. The process ends here
-// instead: nothing else needs giving back while the window is open (the terminal is changed only
-// by the end-of-run wait without a window).
+// instead, with the recording complete: nothing else needs giving back while the window is open
+// (the terminal is changed only by the end-of-run wait without a window).
 [[noreturn]] int onLostXServer(Display*) {
     desktop::writeDiagnostic("kestrel4: the connection to the X server was lost");
+    if (windowOnTheXServer != nullptr) completeRecording(*windowOnTheXServer);
     ::_exit(lostDisplayExitCode);
 }
 
-void endAtOnceWhenTheXServerIsLost(desktop::ReleaseStack& releases) {
+void endAtOnceWhenTheXServerIsLost(WindowState& window) {
     const XIOErrorHandler previous = XSetIOErrorHandler(onLostXServer);
-    releases.add([previous] { XSetIOErrorHandler(previous); });
+    windowOnTheXServer = &window;
+    window.releases.add([previous] {
+        XSetIOErrorHandler(previous);
+        windowOnTheXServer = nullptr;
+    });
 }
 
 bool environmentHas(const char* name) {
@@ -114,7 +122,7 @@ bool openWindow(WindowState& window) {
     releases.add(SDL_Quit);
     startGamepads(opened, releases);
     warnOfAnInvisibleDriver(window.options);
-    endAtOnceWhenTheXServerIsLost(releases);
+    endAtOnceWhenTheXServerIsLost(window);
 
     const auto fail = [&window](const char* step) {
         desktop::writeDiagnostic(std::string("kestrel4: no window: ") + step + ": " + SDL_GetError());

@@ -118,5 +118,9 @@ void showTitleNote(OpenedWindow& opened, const std::string& note);
 // Recording (window_recording.cpp). A write that fails stops the recording, says so on standard
 // error and in the title, and leaves no file; the run goes on.
 void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration time);
+// The file complete under its path, or removed and what was there left as it was; says which on
+// standard error, and gives that note (nothing without a recording). It talks to no X server, so
+// that the end of a lost one can come here.
+std::optional<std::string> completeRecording(WindowState& window);
 
 }  // namespace sdlplatform
