@@ -230,9 +230,9 @@ void catchStopSignals(ReleaseStack& releases) {
 }
 
 void endCleanlyOnEverySignal(ReleaseStack& releases) {
-    std::vector<int> signals = fatalSignals();
-    signals.insert(signals.end(), stopSignals.begin(), stopSignals.end());
-    catchSignals(signals, {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)}, Takes::unlessIgnored, releases);
+    catchSignals({stopSignals.begin(), stopSignals.end()}, {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+                 Takes::unlessIgnored, releases);
+    endCleanlyOnFatalSignals(releases);
     ignoreTheFileSizeLimitSignal(releases);
 }
 
