@@ -937,8 +937,7 @@ class ReplacedEntry : public testing::TestWithParam<ReplacedEntryCase> {};
 
 TEST_P(ReplacedEntry, IsReplacedOrRefusedBeforeAnythingIsMade) {
     const ReplacedEntryCase& c = GetParam();
-    const bool makesADevice = std::string_view(c.name).find("Device") != std::string_view::npos;
-    if (makesADevice && ::geteuid() != 0) GTEST_SKIP() << "only root makes a device node";
+    if (c.put == putDevice && ::geteuid() != 0) GTEST_SKIP() << "only root makes a device node";
     const TemporaryDirectory folder;
     const std::string path = folder.file("run.gif");
     ASSERT_NO_FATAL_FAILURE(c.put(path));
