@@ -1,8 +1,7 @@
 # Copyright (C) 2026 The KESTREL4 developers
 # SPDX-License-Identifier: GPL-2.0-or-later
 
-# Shared by scripts/run, scripts/test and scripts/bench: installs what is missing, then builds.
-# Sourced, not run: the caller sets KESTREL_PACKAGES and calls kestrel_install, kestrel_build.
+# Shared by the scripts: installs what is missing, then builds. Sourced, not run.
 
 kestrel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -25,12 +24,28 @@ kestrel_install() {
 kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev zlib1g-dev unifont)
 # The tests, the benchmarks and the fuzz targets compare pictures and read PNGs back with libpng.
 kestrel_picture_check_packages=(libpng-dev)
+# What else build/'s tests need to build, and the unit tests to run (the window tests' X tools
+# are scripts/test's).
+kestrel_test_build_packages=(libgtest-dev libgmock-dev libgif-dev libxtst-dev libxfixes-dev python3-pil)
 
 # Configures and builds into the given directory with the given extra CMake arguments.
 kestrel_build() {
   local dir="$1"; shift
   cmake -S "$kestrel_root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# build/, shared by scripts/run, scripts/test, scripts/picture and the commands that CONTRIBUTING
+# runs in it: one configuration, whichever made it last, and every option set, so that one made
+# by hand before keeps none of its own. It is the build that is packaged: Release with Debian's
+# hardening flags, with the tests.
+kestrel_build_main() {
+  local flags hardened
+  kestrel_install "${kestrel_build_packages[@]}" "${kestrel_picture_check_packages[@]}" "${kestrel_test_build_packages[@]}"
+  flags="$(kestrel_hardened_flags "$kestrel_root/build")"
+  mapfile -t hardened <<<"$flags"
+  kestrel_build "$kestrel_root/build" -DCMAKE_BUILD_TYPE=Release "${hardened[@]}" -DKESTREL_BUILD_SDL=ON \
+    -DKESTREL_BUILD_TESTS=ON -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_FUZZ=OFF -DKESTREL_SANITIZE=OFF
 }
 
 # The CMake arguments of a hardened build into the given directory, as Debian builds its packages:
