@@ -6,6 +6,7 @@
 # table lets it. It catches what the include roots cannot: those headers are on the system's path
 # for everyone.
 # Run as: cmake -DSOURCE_DIR=<tree> -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/rooms.cmake)
 
 function(room_of file out)
