@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 
 # The rooms and what each may include: the one table for the build's include roots, for the order
-# and the conditions in which the root CMakeLists.txt adds the rooms' folders, and for the include
-# check that runs as a unit test.
+# and the conditions in which the root CMakeLists.txt adds the rooms' folders, for the include check
+# that runs as a unit test, and for README's Layout (cmake/room_table.cmake writes it from here).
 # A room is a folder, or one file (the contract's headers, the entry points); it may include its
 # own files and the rooms after INCLUDES, each declared above it, so lowest first. ABOUT says what
 # lives there; a folder with a CMakeLists.txt is added when the condition after WHEN holds.
@@ -49,7 +49,7 @@ kestrel_room(platform/recording INCLUDES ${kestrel_contract}
 kestrel_room(platform/headless INCLUDES platform/recording ${kestrel_contract} WHEN NOT EMSCRIPTEN
   ABOUT "the platform in memory, for tests")
 kestrel_room(platform/desktop INCLUDES ${kestrel_contract}
-  ABOUT "the desktop side without SDL: the POSIX terminal, the options and the present rules (also the page's), screenshots and PNG files")
+  ABOUT "the desktop side without SDL: the POSIX terminal, the options and the present rules (also the page's), screenshots and PNG files (their bytes also the page's)")
 kestrel_room(platform/keyboard INCLUDES platform/code_page_437.h ${kestrel_contract}
   ABOUT "the US keyboard table of the PC keyboard BIOS by physical key (USB usage numbers), for the window and the page")
 # The window's icon is a source file that make_icon writes into the build tree: it includes only
