@@ -17,6 +17,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from PIL import Image
@@ -150,12 +151,15 @@ class Recording(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run as another user than the file's owner")
     def test_another_users_file_in_a_sticky_folder_is_refused_at_the_start(self):
-        # The rename at the end failed (exit code 1) and the recording was lost.
-        os.chmod(self.dir, 0o1777)
-        path = os.path.join(self.dir, "run.gif")
+        # The rename at the end failed (exit code 1) and the recording was lost. The folder is in the
+        # system's temporary folder, which the other user can reach wherever the build tree is.
+        folder = tempfile.mkdtemp(prefix="kestrel4-sticky-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o1777)
+        path = os.path.join(folder, "run.gif")
         with open(path, "w") as f:
             f.write("root's")
-        copy = os.path.join(self.dir, "kestrel4-headless")
+        copy = os.path.join(folder, "kestrel4-headless")
         shutil.copy(program, copy)
 
         def as_nobody():
@@ -169,7 +173,7 @@ class Recording(unittest.TestCase):
                                       "another user's file, in a folder that keeps it for them\n")
         with open(path) as f:
             self.assertEqual(f.read(), "root's")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["kestrel4-headless", "run.gif"])
+        self.assertEqual(sorted(os.listdir(folder)), ["kestrel4-headless", "run.gif"])
 
     def test_the_longest_name_is_recorded_and_named(self):
         # The new name was the old one and 19 bytes more: "File name too long" from 237 bytes on.
