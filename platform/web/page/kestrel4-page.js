@@ -34,8 +34,17 @@ const kestrelPage = (() => {
   const openedAsFile = window.location.protocol === 'file:';
 
   // The console's text, then what the run does: drawing, waiting for a key, ended.
+  let statusFrame = 0;  // the frame that is to show "drawing", 0 for none
   function showStatus(line) {
+    cancelAnimationFrame(statusFrame);
+    statusFrame = 0;
     status.textContent = (output.replace(/\r/g, '') + line).trim();
+  }
+
+  // On the way from a key back into the run the status waits for the next frame: written at once
+  // it made the drawing start 0.02 ms later.
+  function showStatusNextFrame(line) {
+    if (statusFrame === 0) statusFrame = requestAnimationFrame(() => showStatus(line));
   }
 
   // The address without its pace: a wrong pace's way out.
@@ -66,15 +75,20 @@ const kestrelPage = (() => {
     view.setAttribute('aria-label', label);
   }
 
-  // The picture's size comes with it: the program's surface is the one source.
+  // The picture's size comes with it: the program's surface is the one source. One ImageData over
+  // the program's pixels, made again only when they move: a new one each present cost 0.01-0.03 ms.
+  let image = null;
   function present(bytes, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       fitCanvas();
     }
-    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    const data = image?.data;
+    if (!data || data.buffer !== bytes.buffer || data.byteOffset !== bytes.byteOffset || image.width !== width ||
+        image.height !== height)
+      image = new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length), width, height);
+    context.putImageData(image, 0, 0);
     drawView();
     record.presents += 1;
     record.lastPresentTime = performance.now();
@@ -85,7 +99,7 @@ const kestrelPage = (() => {
     record.waits += 1;
     if (record.waits === 1) record.firstWaitTime = performance.now();
     showStatus('waiting for a key');
-    return new Promise((resolve) => { wake = resolve; }).then(() => showStatus('drawing'));
+    return new Promise((resolve) => { wake = resolve; }).then(() => showStatusNextFrame('drawing'));
   }
 
   // A message to itself gives the browser its turn without a timer's 4 ms floor.
