@@ -99,7 +99,20 @@ const kestrelPage = (() => {
     record.waits += 1;
     if (record.waits === 1) record.firstWaitTime = performance.now();
     showStatus('waiting for a key');
+    if (record.waits === 1) afterFirstPaint();
     return new Promise((resolve) => { wake = resolve; }).then(() => showStatusNextFrame('drawing'));
+  }
+
+  // Once the first prompt is painted: the service worker, which registered as the page loaded
+  // competed with the WebAssembly's compile (+9 ms on 2 cores, +39 on one). Offline after one
+  // visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
+  let painted = false;
+  function afterFirstPaint() {
+    if (painted) return;
+    painted = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    }, 0));
   }
 
   // A message to itself gives the browser its turn without a timer's 4 ms floor.
@@ -517,8 +530,6 @@ const kestrelPage = (() => {
   // In another page's iframe the keys stay that page's until a click or a tap: a guest takes none.
   if (window.self === window.top) focusPicture();
   showHint();
-  // Offline after one visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
-  if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
 
   return { record, present, sleepUntilKey, yieldToBrowser, sleep, writeText, ringBell, keyForProgram, toggleFullscreen,
     saveScreenshot, compressScreenshot, offerScreenshot, showWords, recordingStarted, recordingBytes, recordingFinished, run,
