@@ -114,8 +114,9 @@ struct PageState {
     bool pictureUnshown = false;
     std::string shownWords;  // the words of the canvas's text alternative
     bool previousPollFoundNothing = false;
-    int pollsUnclocked = 0;  // drawing polls since the clock was last read
-    Duration lastTurn{};     // when the browser last had its turn
+    bool sleepingAtPrompt = false;  // suspended in a wait with no key for the program yet
+    int pollsUnclocked = 0;         // drawing polls since the clock was last read
+    Duration lastTurn{};            // when the browser last had its turn
     Duration lastPresent{};
     desktop::PaceSchedule pace;
     PageRecording recording;              // records the presents while the page asks for it
@@ -124,6 +125,9 @@ struct PageState {
 
 // The one page: the contract's calls carry no state, so they find it here and hand it on.
 PageState page;
+
+// While the page warms the program's code at a prompt: every poll finds nothing and shows nothing.
+bool warming = false;
 
 // The page's monotonic clock straight from the browser: the triangle stage reads it often,
 // and libc++'s steady_clock would go through clock_gettime and its error paths.
@@ -173,7 +177,9 @@ std::vector<std::uint8_t> shownIndices(const std::vector<std::uint8_t>& canvasPi
 // frame callback.
 void waitForKey(PageState& state) {
     present(state);
+    state.sleepingAtPrompt = true;
     while (state.keys.empty()) webSleepUntilKey();
+    state.sleepingAtPrompt = false;
     state.lastTurn = now();
 }
 
@@ -264,6 +270,14 @@ void offerScreenshot() {
 
 void writeText(std::string_view text) { webWriteText(text.data(), text.size()); }
 
+bool warmUpAtPrompt(void (*stage)()) {
+    if (!page.sleepingAtPrompt || !page.keys.empty() || page.linesPerSecond) return false;
+    warming = true;
+    stage();
+    warming = false;
+    return true;
+}
+
 }  // namespace webplatform
 
 namespace platform {
@@ -276,6 +290,8 @@ bool openDisplay() { return true; }
 void closeDisplay() { webplatform::present(page); }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
+    if (webplatform::warming) [[unlikely]]
+        return {};
     if (pictureChanged) webplatform::noteDrawing(page, pixels);
     if (platform::waitBegins(pictureChanged, page.previousPollFoundNothing))
         webplatform::waitForKey(page);

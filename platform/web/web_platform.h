@@ -43,6 +43,10 @@ void saveScreenshot();
 std::uint8_t* screenshotSpace(std::size_t size);
 void offerScreenshot();
 
+// Runs `stage` while the run sleeps at a prompt with no key waiting, unpaced, every poll finding
+// nothing and showing nothing: `stage` must put back all that it changes. Whether it ran.
+bool warmUpAtPrompt(void (*stage)());
+
 // Text for the page's console line, in UTF-8.
 void writeText(std::string_view text);
 

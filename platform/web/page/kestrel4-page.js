@@ -21,7 +21,8 @@ const kestrelPage = (() => {
   const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
   // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
-  const record = { runs: 0, presents: 0, waits: 0, turns: 0, padPolls: 0, lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
+  const record = { runs: 0, presents: 0, waits: 0, turns: 0, padPolls: 0, warmUps: 0, lastKeyTime: 0,
+    lastPresentTime: 0, firstWaitTime: 0 };
   let running = false;
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
@@ -104,14 +105,16 @@ const kestrelPage = (() => {
   }
 
   // Once the first prompt is painted: the service worker, which registered as the page loaded
-  // competed with the WebAssembly's compile (+9 ms on 2 cores, +39 on one). Offline after one
-  // visit; a service worker needs a secure context (127.0.0.1 or HTTPS).
+  // competed with the WebAssembly's compile (+9 ms on 2 cores, +39 on one), and the warm-up of the
+  // triangle's code while the prompt waits. Offline after one visit; a service worker needs a
+  // secure context (127.0.0.1 or HTTPS).
   let painted = false;
   function afterFirstPaint() {
     if (painted) return;
     painted = true;
     requestAnimationFrame(() => setTimeout(() => {
       if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
+      record.warmUps += Module._kestrel_warm_up();
     }, 0));
   }
 
