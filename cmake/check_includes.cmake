@@ -6,6 +6,7 @@
 # table lets it. It catches what the include roots cannot: those headers are on the system's path
 # for everyone.
 # Run as: cmake -DSOURCE_DIR=<tree> -P check_includes.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/rooms.cmake)
 
 function(room_of file out)
@@ -53,7 +54,7 @@ foreach(folder IN LISTS kestrel_room_folders)
         set(header ${CMAKE_MATCH_1})
         foreach(library IN LISTS kestrel_libraries)
           if(header MATCHES "^(${kestrel_library_${library}_pattern})$")
-            within(${room} kestrel_library_${library}_rooms ok)
+            within(${file} kestrel_library_${library}_rooms ok)  # a room, or files of one
             if(NOT ok)
               list(JOIN kestrel_library_${library}_rooms ", " rooms)
               if(rooms STREQUAL "")

@@ -2,9 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The one contract between the core and the outside world: display, keyboard, console, host.
-// Three implementations exist, chosen at link time: platform/sdl (the real window and terminal),
-// platform/web (the page's canvas) and platform/headless (in memory, for tests). Nothing here
-// calls back into the core.
+// The platform rooms of cmake/rooms.cmake implement it, and each program links one of them, chosen
+// at link time. Nothing here calls back into the core.
 #pragma once
 
 #include <array>

@@ -88,77 +88,75 @@ PixelPoint moveOntoEdge(PixelPoint p, PixelPoint q, unsigned code, runtime::Sour
     return ontoRow(lastRow);
 }
 
-// How a line between on-screen end points steps by the quarter-pixel rule: from its left end
+// A line between on-screen end points as the quarter-pixel rule takes it: from its left end
 // point (the first when both share a column) along the major axis, one pixel per step. A flat
 // line (|dy| < dx) steps along x, a steep one along y; pixel i's minor coordinate moves
-// ⌊i·minor / major + 3/4⌋ pixels from the first. A column is a steep line with minor 0.
-//
-// The count is kept as a 32-bit binary fraction that gains `increment` per step, the minor
-// coordinate moving on each carry: one addition and one flag per step, where an error term
-// took a test, its own addition and a branch, and more of them mispredicted.
-struct LineSteps {
-    int major = 0;                // the pixel count less one; 0..639
-    std::uint32_t increment = 0;  // minor / major in units of 2^-32, rounded up (see incrementOf)
-    // Offsets into the picture, pointer-wide: with int offsets every pixel's store widened its
-    // offset first, and the fans and the sweep stepped 12 % slower.
-    std::ptrdiff_t majorStep = 0;     // the offset's change without a carry
-    std::ptrdiff_t diagonalStep = 0;  // and with one
-    std::ptrdiff_t firstOffset = 0;
+// ⌊(4·i·minor + 3·major) / (4·major)⌋ pixels from the left end point's. A column is a steep line
+// with minor 0, a single pixel one with major 0 too. The rule has two evaluations, both from
+// this: the short lines' table, with that division at compile time, and the closed form below
+// for every other line, solid or patterned.
+struct LineOrientation {
+    PixelPoint left;
+    int major = 0;        // the pixel count less one; 0..639
+    int minor = 0;        // 0..major
+    bool flat = false;    // the major axis is x
+    bool upward = false;  // y falls from the left end point
 };
 
-// 3/4, where the fraction starts.
-constexpr std::uint32_t firstFraction = 0xC0000000;
+constexpr LineOrientation orientationOf(PixelPoint a, PixelPoint b) {
+    if (a.x > b.x) std::swap(a, b);
+    const int dx = b.x - a.x;  // >= 0
+    const int dy = b.y - a.y;
+    const int m = dy < 0 ? -dy : dy;
+    const bool flat = m < dx;
+    return {.left = a, .major = flat ? dx : m, .minor = flat ? m : dx, .flat = flat, .upward = dy < 0};
+}
 
-// ⌈2^32 / major⌉ for each major of an on-screen line; 0 for a single pixel, which never steps.
+// The closed form without a division: pixel i's minor coordinate moves by the integer part of
+// the binary fraction 3/4 + i·increment, increment being minor / major in units of 2^-32,
+// rounded up (incrementOf). Each pixel's fraction is the one before it plus increment.
+constexpr std::uint64_t firstFraction = 0xC0000000;  // 3/4
+
+// ⌈2^32 / major⌉ for each major of an on-screen line; 0 for a single pixel, which never moves.
 constexpr std::array<std::uint64_t, width> reciprocals = [] {
     std::array<std::uint64_t, width> table{};
     for (std::size_t major = 1; major < width; ++major) table[major] = ((std::uint64_t{1} << 32) + major - 1) / major;
     return table;
 }();
 
-// minor·⌈2^32 / major⌉ overstates the exact 2^32·minor / major by less than minor a step, so after
-// i <= major steps by less than major·minor. The exact count first reaches its next integer at a
-// multiple of 1/(4·major), so it falls short of it by at least 2^30 / major units when it has not:
-// major²·minor < 2^30 (639²·479 on the screen) keeps every carry in its step. Only the diagonal
-// (minor = major) overflows 32 bits; 2^32 − 1 for it carries at every step, since i falls short
-// of the 3/4 fraction it starts with.
+// minor·⌈2^32 / major⌉ overstates the exact 2^32·minor / major by less than minor, so pixel
+// i <= major's fraction overstates the exact (4·i·minor + 3·major) / (4·major) by less than
+// major·minor units of 2^-32. That exact value is a multiple of 1/(4·major), so when it is no
+// integer it falls short of the next one by at least 2^30 / major units: major²·minor < 2^30
+// (639²·479 on the screen) keeps every integer part exact. Only the diagonal (minor = major)
+// overflows 32 bits; 2^32 − 1 for it gives pixel i the fraction i + 3/4 less i units, whose
+// integer part is still i.
 std::uint32_t incrementOf(int major, int minor) {
     const std::uint64_t exceeding = static_cast<std::uint64_t>(minor) * reciprocals[static_cast<std::size_t>(major)];
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(exceeding, 0xFFFFFFFF));
 }
 
-LineSteps stepsOf(PixelPoint a, PixelPoint b) {
-    if (a.x > b.x) std::swap(a, b);
-    const int dx = b.x - a.x;  // >= 0
-    const int dy = b.y - a.y;
-    const int m = dy < 0 ? -dy : dy;
-    const std::ptrdiff_t rowStep = dy < 0 ? -width : width;
-    const bool flat = m < dx;
-    const int major = flat ? dx : m;
-    const int minor = flat ? m : dx;
-    return {.major = major,
-            .increment = incrementOf(major, minor),
-            .majorStep = flat ? 1 : rowStep,
-            .diagonalStep = rowStep + 1,  // a row and a column, flat or steep
-            .firstOffset = a.y * width + a.x};
+// The offset of the pixel `steps` along the major axis and the fraction's integer part along the
+// minor one: pixel i's from the left end point, given i and its fraction.
+template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
+[[gnu::always_inline]] inline std::ptrdiff_t offsetAt(int steps, std::uint64_t fraction) {
+    return steps * MajorStep + static_cast<std::ptrdiff_t>(fraction >> 32) * MinorStep;
 }
 
-// The offset's change to the next pixel, and the fraction's.
-std::ptrdiff_t step(const LineSteps& steps, std::uint32_t& fraction) {
-    return __builtin_add_overflow(fraction, steps.increment, &fraction) ? steps.diagonalStep : steps.majorStep;
-}
-
-// Calls plot with each pixel's offset into the picture, in drawing order: the patterned lines'
-// walk, whose pixels depend on the ones before them.
-template <class Plot>
-void stepLine(PixelPoint a, PixelPoint b, Plot&& plot) {
-    const LineSteps steps = stepsOf(a, b);
-    std::ptrdiff_t offset = steps.firstOffset;
-    std::uint32_t fraction = firstFraction;
-    for (int i = 0; i <= steps.major; ++i) {
-        plot(offset);
-        offset += step(steps, fraction);
-    }
+// Calls set.template operator()<MajorStep, MinorStep>(left, increment, count) for the line from a
+// to b: the steps through the picture along its major and its minor axis, as constants of one
+// instance for each orientation, its left end point's pixel, its increment and its pixel count.
+template <class Set>
+decltype(auto) alongClosedForm(std::uint8_t* pixels, PixelPoint a, PixelPoint b, Set&& set) {
+    const LineOrientation line = orientationOf(a, b);
+    std::uint8_t* const left = pixels + line.left.y * width + line.left.x;
+    const std::uint64_t increment = incrementOf(line.major, line.minor);
+    const int count = line.major + 1;
+    if (line.flat)
+        return line.upward ? set.template operator()<1, -width>(left, increment, count)
+                           : set.template operator()<1, width>(left, increment, count);
+    return line.upward ? set.template operator()<-width, 1>(left, increment, count)
+                       : set.template operator()<width, 1>(left, increment, count);
 }
 
 // A solid line's pixels in any order: each is set from its own closed form, so that no store
@@ -191,8 +189,8 @@ void fillRow(std::uint8_t* row, int count, std::uint8_t color) {
 }
 
 // Lines whose end points lie at most 15 pixels apart on each axis: their pixels as offsets from
-// the first end point, read from a table indexed by the end points' difference, so that the
-// line needs neither its orientation nor its left end; lanes past the last pixel repeat it, so
+// the first end point, read from a table indexed by the end points' difference, so that drawing
+// the line needs neither its orientation nor its left end; lanes past the last pixel repeat it, so
 // that 4, 8 or 16 stores set it with no loop. The figures' triangle draws 12,024 lines, nearly
 // all of them 3 to 15 pixels long, from 67 of the table's 961 shapes.
 constexpr int shortReach = 15;
@@ -208,26 +206,19 @@ constexpr ShortLines shortLinesOf() {
     ShortLines table{};
     for (int dy = -shortReach; dy <= shortReach; ++dy) {
         for (int dx = -shortReach; dx <= shortReach; ++dx) {
-            // From the left end point, which lies at `left` from the first one.
-            const bool firstIsLeft = dx >= 0;
-            const PixelPoint left{static_cast<std::int16_t>(firstIsLeft ? 0 : dx),
-                                  static_cast<std::int16_t>(firstIsLeft ? 0 : dy)};
-            const int run = firstIsLeft ? dx : -dx;
-            const int rise = firstIsLeft ? dy : -dy;
-            const int m = rise < 0 ? -rise : rise;
-            const int sign = rise < 0 ? -1 : 1;
-            const bool flat = m < run;
-            const int major = flat ? run : m;
-            const int minor = flat ? m : run;
+            // From the first end point at (0, 0); the left one may be the other.
+            const LineOrientation line =
+                orientationOf({0, 0}, {static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
+            const int sign = line.upward ? -1 : 1;
             auto& offsets = table.offsets[dy + shortReach][dx + shortReach];
             for (int lane = 0; lane < shortLanes; ++lane) {
-                const int i = std::min(lane, major);
-                const int moved = major == 0 ? 0 : (4 * i * minor + 3 * major) / (4 * major);
-                const int x = left.x + (flat ? i : moved);
-                const int y = left.y + sign * (flat ? moved : i);
+                const int i = std::min(lane, line.major);
+                const int moved = line.major == 0 ? 0 : (4 * i * line.minor + 3 * line.major) / (4 * line.major);
+                const int x = line.left.x + (line.flat ? i : moved);
+                const int y = line.left.y + sign * (line.flat ? moved : i);
                 offsets[static_cast<std::size_t>(lane)] = static_cast<std::int16_t>(y * width + x);
             }
-            table.counts[dy + shortReach][dx + shortReach] = static_cast<std::uint8_t>(major + 1);
+            table.counts[dy + shortReach][dx + shortReach] = static_cast<std::uint8_t>(line.major + 1);
         }
     }
     return table;
@@ -257,24 +248,24 @@ void fillFromTable(std::uint8_t* first, int dx, int dy, std::uint8_t color) {
         setLanes<16>(first, offsets, color);
 }
 
-// Pixel i of a longer line, from its left end point, moves ⌊(3·2^30 + i·increment) / 2^32⌋ along
-// the minor axis, which is the count of the stepping's carries (incrementOf): eight pixels a
-// turn, each from its own sum, the last eight overlapping the turn before, set twice in the same
-// colour. One function for each orientation, so that both steps are constants in the stores.
+// A longer line, eight pixels a turn by the closed form, each from its own fraction, the last
+// eight overlapping the turn before, set twice in the same colour.
 template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
 [[gnu::always_inline]] inline void setEight(std::uint8_t* left, std::uint64_t increment, int start,
                                             std::uint8_t color) {
-    std::uint64_t sum = firstFraction + static_cast<std::uint64_t>(start) * increment;
-    std::uint8_t* const pixel = left + start * MajorStep;
+    std::uint64_t fraction = firstFraction + static_cast<std::uint64_t>(start) * increment;
+    // Offsets from the turn's first pixel: counted from the left end point (start + k), the flat
+    // lines' two instances compiled to 16 and 17 more instructions.
+    std::uint8_t* const startOfTurn = left + start * MajorStep;
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-        pixel[k * MajorStep + static_cast<std::ptrdiff_t>(sum >> 32) * MinorStep] = color;
-        sum += increment;
+        startOfTurn[offsetAt<MajorStep, MinorStep>(k, fraction)] = color;
+        fraction += increment;
     }
 }
 
 template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
-[[gnu::noinline]] void fillLongLine(std::uint8_t* left, std::uint64_t increment, int count, std::uint8_t color) {
+[[gnu::noinline]] void fillLongLineAlong(std::uint8_t* left, std::uint64_t increment, int count, std::uint8_t color) {
     int start = 0;
     for (; start < count - 8; start += 8) setEight<MajorStep, MinorStep>(left, increment, start, color);
     setEight<MajorStep, MinorStep>(left, increment, count - 8, color);
@@ -283,25 +274,11 @@ template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
 // Lines beyond shortReach on either axis but rows.
 [[gnu::noinline]] void fillLongLine(std::uint8_t* pixels, PixelPoint a, PixelPoint b, std::uint8_t color) {
     assert(a.y != b.y);  // fillRowOrShortLine takes every row
-    if (a.x > b.x) std::swap(a, b);
-    const int dx = b.x - a.x;
-    const int dy = b.y - a.y;
-    const int m = dy < 0 ? -dy : dy;
-    const bool flat = m < dx;
-    const int major = flat ? dx : m;
-    const std::uint64_t increment = incrementOf(major, flat ? m : dx);
-    std::uint8_t* const left = pixels + a.y * width + a.x;
-    if (flat) {
-        if (dy < 0)
-            fillLongLine<1, -width>(left, increment, major + 1, color);
-        else
-            fillLongLine<1, width>(left, increment, major + 1, color);
-    } else {
-        if (dy < 0)
-            fillLongLine<-width, 1>(left, increment, major + 1, color);
-        else
-            fillLongLine<width, 1>(left, increment, major + 1, color);
-    }
+    alongClosedForm(pixels, a, b,
+                    [color]<std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>(std::uint8_t* left,
+                                                                                std::uint64_t increment, int count) {
+                        fillLongLineAlong<MajorStep, MinorStep>(left, increment, count, color);
+                    });
 }
 
 // Rows and lines within shortReach on both axes, the figures' most, inline; false, and nothing
@@ -319,20 +296,25 @@ template <std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>
     return true;
 }
 
-// A patterned line: the pattern rotates left by one bit per pixel, and bit 15 says whether the
-// next pixel is set or keeps its colour. It runs on from one line to the next. True when a pixel
-// was written.
+// A patterned line by the same closed form, pixel by pixel in drawing order: the pattern
+// rotates left by one bit per pixel, and bit 15 says whether the next pixel is set or keeps its
+// colour. It runs on from one line to the next. True when a pixel was written.
 bool rasterizePatterned(Screen& screen, PixelPoint a, PixelPoint b, std::uint8_t color, std::uint16_t& pattern) {
-    std::uint8_t* const pixels = screen.pixels.data();
-    bool written = false;
-    stepLine(a, b, [&](std::ptrdiff_t offset) {
-        if (pattern & 0x8000) {
-            pixels[offset] = color;
-            written = true;
+    const auto setPatterned = [&]<std::ptrdiff_t MajorStep, std::ptrdiff_t MinorStep>(std::uint8_t* left,
+                                                                                      std::uint64_t increment,
+                                                                                      int count) {
+        bool written = false;
+        std::uint64_t fraction = firstFraction;
+        for (int i = 0; i < count; ++i, fraction += increment) {
+            if (pattern & 0x8000) {
+                left[offsetAt<MajorStep, MinorStep>(i, fraction)] = color;
+                written = true;
+            }
+            pattern = std::rotl(pattern, 1);
         }
-        pattern = std::rotl(pattern, 1);
-    });
-    return written;
+        return written;
+    };
+    return alongClosedForm(screen.pixels.data(), a, b, setPatterned);
 }
 
 // Draws a clipped segment solid or patterned; true when a pixel was written.

@@ -38,8 +38,10 @@ inline std::int16_t toPixelCoordinate(numeric::Single value,
     return static_cast<std::int16_t>(numeric::singleToLongInteger(value, where));
 }
 
-// drawLine's steps, in the header only so that they inline into its callers; nothing outside
-// screen/line.* may call them (drawSolidLine, for one, skips the mode check).
+// drawLine's steps, in the header only so that they inline into its callers. Nothing outside
+// screen/line.* may call them (drawSolidLine, for one, skips the mode check) but the line
+// benchmark, bench/lines_bench.cpp, which converts end points through them to time drawLine's
+// work without its pixels.
 namespace detail {
 
 inline PixelPoint toPixelPoint(const LinePoint& point, runtime::SourceLocation where) {

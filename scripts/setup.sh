@@ -1,8 +1,7 @@
 # Copyright (C) 2026 The KESTREL4 developers
 # SPDX-License-Identifier: GPL-2.0-or-later
 
-# Shared by scripts/run, scripts/test and scripts/bench: installs what is missing, then builds.
-# Sourced, not run: the caller sets KESTREL_PACKAGES and calls kestrel_install, kestrel_build.
+# Shared by the scripts: installs what is missing, then builds. Sourced, not run.
 
 kestrel_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -25,12 +24,28 @@ kestrel_install() {
 kestrel_build_packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev zlib1g-dev unifont)
 # The tests, the benchmarks and the fuzz targets compare pictures and read PNGs back with libpng.
 kestrel_picture_check_packages=(libpng-dev)
+# What else build/'s tests need to build, and the unit tests to run (the window tests' X tools
+# are scripts/test's).
+kestrel_test_build_packages=(libgtest-dev libgmock-dev libgif-dev libxtst-dev libxfixes-dev python3-pil)
 
 # Configures and builds into the given directory with the given extra CMake arguments.
 kestrel_build() {
   local dir="$1"; shift
   cmake -S "$kestrel_root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# build/, shared by scripts/run, scripts/test, scripts/picture and the commands that CONTRIBUTING
+# runs in it: one configuration, whichever made it last, and every option set, so that one made
+# by hand before keeps none of its own. It is the build that is packaged: Release with Debian's
+# hardening flags, with the tests.
+kestrel_build_main() {
+  local flags hardened
+  kestrel_install "${kestrel_build_packages[@]}" "${kestrel_picture_check_packages[@]}" "${kestrel_test_build_packages[@]}"
+  flags="$(kestrel_hardened_flags "$kestrel_root/build")"
+  mapfile -t hardened <<<"$flags"
+  kestrel_build "$kestrel_root/build" -DCMAKE_BUILD_TYPE=Release "${hardened[@]}" -DKESTREL_BUILD_SDL=ON \
+    -DKESTREL_BUILD_TESTS=ON -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_FUZZ=OFF -DKESTREL_SANITIZE=OFF
 }
 
 # The CMake arguments of a hardened build into the given directory, as Debian builds its packages:
@@ -40,18 +55,25 @@ kestrel_build() {
 # directory, gives way to maps of the source and the build tree, so that no build path reaches
 # the binary. The flags are one string to CMake: a path with white space in it is refused.
 kestrel_hardened_flags() {
-  local dir flags=() word
+  local dir flags=() word maps
   dir="$(realpath -m "$1")"
-  case "$kestrel_root$dir" in
-    *[[:space:]]*) echo "kestrel_hardened_flags: white space in '$kestrel_root' or '$dir'" >&2; return 1 ;;
-  esac
+  maps="$(kestrel_prefix_maps "$dir")" || return 1
   for word in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
     $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
     case "$word" in -g | -O2 | -ffile-prefix-map=*) ;; *) flags+=("$word") ;; esac
   done
-  flags+=("-ffile-prefix-map=$kestrel_root=." "-ffile-prefix-map=$dir=build")
-  echo "-DCMAKE_CXX_FLAGS=${flags[*]}"
+  echo "-DCMAKE_CXX_FLAGS=${flags[*]} $maps"
   echo "-DCMAKE_EXE_LINKER_FLAGS=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+}
+
+# The compiler's maps of the source tree and the given build tree (an absolute path) to relative
+# names, so that no build path (__FILE__ included) reaches a binary; refused for a path with white
+# space in it, as CMake takes the flags as one string.
+kestrel_prefix_maps() {
+  case "$kestrel_root$1" in
+    *[[:space:]]*) echo "kestrel_prefix_maps: white space in '$kestrel_root' or '$1'" >&2; return 1 ;;
+  esac
+  echo "-ffile-prefix-map=$kestrel_root=. -ffile-prefix-map=$1=build"
 }
 
 # The web build: emscripten for the page, Node for its server, its tests and its figures (npm is
@@ -62,10 +84,12 @@ kestrel_install_web() {
 }
 
 # Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
-# the rest with emscripten into build-web-cmake/, then the page's files, its licence and
-# its source release into build-web/.
+# the rest with emscripten into build-web-cmake/, which gathers the site; then publishes it with
+# its source release into build-web/, the service worker last (platform/web/publish_site.cmake).
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
+  local maps
+  maps="$(kestrel_prefix_maps "$cross")" || return 1
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
   cmake --build "$host" --target make_font make_icon -j "$(nproc)" >/dev/null
   # Emscripten's optimiser finds Debian's acorn only through NODE_PATH. Its cache of built system
@@ -76,16 +100,19 @@ kestrel_build_web() {
     export EM_CACHE="$cross/emscripten-cache"
     [ -d "$EM_CACHE" ] || { mkdir -p "$cross"; cp -r "$system_cache" "$EM_CACHE"; }
   fi
-  emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=$maps" \
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
-  mkdir -p "$site"
-  cp "$cross"/platform/web/{index.html,kestrel4-page.js,manifest.webmanifest,service-worker.js} \
-    "$cross"/platform/web/{favicon.png,icon-192.png,icon-512.png} "$cross"/startup/{kestrel4.js,kestrel4.wasm} "$site/"
-  # The page is a binary too: its licence and its source go with it, and its footer links to both.
-  cp "$kestrel_root/COPYING" "$site/COPYING.txt"
-  "$kestrel_root/scripts/package" --source "$site" >/dev/null ||
+  # Staged beside build-web/, on its file system, so that publishing moves each file in whole.
+  local staged="$cross/publishing"
+  rm -rf "$staged"
+  cp -r "$cross/site" "$staged"
+  # The page is a binary too: its licence (gathered by the build) and its source go with it, and
+  # its footer links to both.
+  "$kestrel_root/scripts/package" --source "$staged" >/dev/null ||
     echo "kestrel_build_web: build-web/ has no source release (not a git checkout)" >&2
+  cmake -DSTAGED="$staged" -DSITE="$site" -DTEMPLATE="$kestrel_root/platform/web/page/service-worker.js.in" \
+    -P "$kestrel_root/platform/web/publish_site.cmake"
 }
 
 # The Windows build: Debian's mingw-w64 with its zlib, and wine to run what it makes.

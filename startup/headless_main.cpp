@@ -20,6 +20,7 @@
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/printable.h"
 #include "platform/desktop/recording_file.h"
+#include "platform/desktop/release_stack.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -110,7 +111,10 @@ int main(int argc, char** argv) {
         std::fputs(usageText, stdout);
         return 0;
     }
-    // The file is made first, so that a folder it cannot go into ends the program before the run.
+    // A signal ends the run at once, with the new file removed and whatever was at its path left.
+    desktop::ReleaseStack releases;
+    desktop::endCleanlyOnEverySignal(releases);
+    // The file is made first, so that a path it cannot go to ends the program before the run.
     std::optional<desktop::RecordingFile> recordingFile;
     if (command.recordingPath) {
         recordingFile.emplace(*command.recordingPath);
@@ -130,17 +134,19 @@ int main(int argc, char** argv) {
     const std::uint8_t* finalPixels = screen::runScreen().pixels.data();
     const headless::ScriptedRun& run = headless::scriptedRun();
     std::fwrite(run.output.data(), 1, run.output.size(), stdout);
+    // A recording that fails (a full disk, the file size limit) leaves what was at its path, and
+    // the pictures are still written.
+    bool recorded = true;
     if (recordingFile) {
         const gif::Bytes bytes = headless::finishRecording(finalPixels);
-        if (!recordingFile->append(bytes.data(), bytes.size()) || !recordingFile->keep()) {
-            std::fprintf(stderr, "kestrel4-headless: %s\n", recordingFile->problem().c_str());
-            return 1;
-        }
+        recorded = recordingFile->append(bytes.data(), bytes.size()) && recordingFile->keep();
+        const std::string note = recorded ? recordingFile->savedNote() : recordingFile->problem();
+        std::fprintf(stderr, "kestrel4-headless: %s\n", note.c_str());
     }
     if (!command.picturePath.empty() && !writePng(command.picturePath, finalPixels)) return 1;
     for (std::size_t wait = 0; wait < run.picturesAtWaits.size(); ++wait) {
         const std::string path = command.waitPicturesDirectory + "/wait-" + std::to_string(wait + 1) + ".png";
         if (!writePng(path, run.picturesAtWaits[wait].data())) return 1;
     }
-    return exitCode;
+    return recorded ? exitCode : 1;
 }

@@ -32,6 +32,7 @@ constexpr Modifiers shift{.shift = true};
 constexpr Modifiers ctrl{.ctrl = true};
 constexpr Modifiers alt{.alt = true};
 constexpr Modifiers ctrlAlt{.ctrl = true, .alt = true};
+constexpr Modifiers ctrlShift{.shift = true, .ctrl = true};
 constexpr Modifiers numLock{.numLock = true};
 constexpr Modifiers capsLock{.capsLock = true};
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"CtrlC", {"KeyC", ctrl}, PageAction::program, {{3, 0x2E}}},
         PressCase{"AltWinsOverCtrl", {"KeyQ", ctrlAlt}, PageAction::program, {{0, 0x10}}},
         PressCase{"F1", {"F1", plain}, PageAction::program, {{0, 0x3B}}},
-        PressCase{"F11", {"F11", plain}, PageAction::program, {{0, 0x85}}},
+        PressCase{"F10", {"F10", plain}, PageAction::program, {{0, 0x44}}},
         PressCase{"SeparateUpIsE0", {"ArrowUp", plain}, PageAction::program, {{0xE0, 0x48}}},
         PressCase{"KeypadEightNumLockOff", {"Numpad8", plain}, PageAction::program, {{0, 0x48}}},
         PressCase{"KeypadEightNumLockOn", {"Numpad8", numLock}, PageAction::program, {{'8', 0x48}}},
@@ -73,7 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys that give the BIOS nothing.
         PressCase{"ShiftAlone", {"ShiftLeft", shift}, PageAction::ignore, {}},
         PressCase{"MetaAlone", {"MetaLeft", plain}, PageAction::ignore, {}},
-        PressCase{"CtrlOne", {"Digit1", ctrl}, PageAction::ignore, {}},
         PressCase{"UnknownCode", {"LaunchMail", plain}, PageAction::ignore, {}},
         PressCase{"EmptyCode", {"", plain}, PageAction::ignore, {}},
         // The page's own keys never reach the program.
@@ -82,6 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"PrintScreenSaves", {"PrintScreen", plain}, PageAction::saveScreenshot, {}},
         PressCase{"ShiftPrintScreenSaves", {"PrintScreen", shift}, PageAction::saveScreenshot, {}},
         PressCase{"HeldAltEnterActsOnce", {"Enter", alt, true}, PageAction::ignore, {}},
+        // The browser's own shortcuts stay the browser's: the program never sees them.
+        PressCase{"F5Reloads", {"F5", plain}, PageAction::browser, {}},
+        PressCase{"CtrlF5Reloads", {"F5", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlRReloads", {"KeyR", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlShiftRReloads", {"KeyR", ctrlShift}, PageAction::browser, {}},
+        PressCase{"CtrlLAddressBar", {"KeyL", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlFFinds", {"KeyF", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlPPrints", {"KeyP", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlShiftTReopensATab", {"KeyT", ctrlShift}, PageAction::browser, {}},
+        PressCase{"CtrlOneFirstTab", {"Digit1", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlPageDownNextTab", {"PageDown", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlEqualZooms", {"Equal", ctrl}, PageAction::browser, {}},
+        PressCase{"CtrlKeypadMinusZooms", {"NumpadSubtract", ctrl}, PageAction::browser, {}},
+        PressCase{"F11FullScreen", {"F11", plain}, PageAction::browser, {}},
+        PressCase{"F12DeveloperTools", {"F12", plain}, PageAction::browser, {}},
+        PressCase{"CtrlShiftIDeveloperTools", {"KeyI", ctrlShift}, PageAction::browser, {}},
+        PressCase{"AltLeftGoesBack", {"ArrowLeft", alt}, PageAction::browser, {}},
+        PressCase{"TabMovesTheFocus", {"Tab", plain}, PageAction::browser, {}},
+        PressCase{"ShiftTabMovesTheFocusBack", {"Tab", shift}, PageAction::browser, {}},
+        PressCase{"MetaWithAnyKey", {"KeyA", plain, false, U'a', false, true}, PageAction::browser, {}},
+        PressCase{"MetaWithShiftAndArrow", {"ArrowUp", shift, false, 0, false, true}, PageAction::browser, {}},
+        // Near them, keys that are the program's.
+        PressCase{"CtrlShiftLIsTheProgramsKey", {"KeyL", ctrlShift}, PageAction::program, {{0x0C, 0x26}}},
+        PressCase{"AltFIsTheProgramsKey", {"KeyF", alt}, PageAction::program, {{0, 0x21}}},
+        PressCase{"CtrlAltLeftIsTheProgramsKey", {"ArrowLeft", ctrlAlt}, PageAction::program, {{0, 0x9B}}},
+        PressCase{"AltTabIsTheProgramsKey", {"Tab", alt}, PageAction::program, {{0, 0xA5}}},
         // The BIOS repeats most keys, but not Ins.
         PressCase{"RepeatedLetter", {"KeyA", plain, true}, PageAction::program, {{'a', 0x1E}}},
         PressCase{"RepeatedInsert", {"Insert", plain, true}, PageAction::ignore, {}},

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,34 +119,59 @@ TEST_P(PicturePlacement, IsWholeAndCentred) {
     EXPECT_EQ(placement.smoothed, row.expected.smoothed);
 }
 
-constexpr Scaling whole = Scaling::whole, fit = Scaling::fit, fullscreen = Scaling::fullscreen;
+constexpr Scaling fit = Scaling::fit, wholeNearFit = Scaling::wholeNearFit;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PicturePlacement,
     testing::Values(
-        PlacementCase{"ExactlyThePicture", {640, 480}, whole, {{0, 0, 640, 480}, 1, false}},
-        PlacementCase{"ExactlyDouble", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
-        PlacementCase{"OnePixelShortOfDouble", {1279, 959}, whole, {{319, 239, 640, 480}, 1, false}},
-        PlacementCase{"FullHdWindow", {1920, 1080}, whole, {{320, 60, 1280, 960}, 2, false}},
-        PlacementCase{"Portrait", {800, 1200}, whole, {{80, 360, 640, 480}, 1, false}},
+        PlacementCase{"ExactlyThePicture", {640, 480}, wholeNearFit, {{0, 0, 640, 480}, 1, false}},
+        PlacementCase{"ExactlyDouble", {1280, 960}, wholeNearFit, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"OnePixelShortOfDoubleIsFit", {1279, 959}, wholeNearFit, {{0, 0, 1278, 959}, 2, true}},
         // A bare X server's window was taken for 1920x1080 here while it stayed 1280x960: the
         // place comes from the drawable's size alone.
-        PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, whole, {{0, 0, 1280, 960}, 2, false}},
-        PlacementCase{"SmallerThanThePictureIsFitWhateverAsked", {600, 400}, whole, {{33, 0, 533, 400}, 1, true}},
-        PlacementCase{
-            "FullscreenKeepsAWholeScaleOf94Percent", {1280, 1024}, fullscreen, {{0, 32, 1280, 960}, 2, false}},
-        PlacementCase{"FullscreenAtExactlyNinetyPercent", {1600, 1066}, fullscreen, {{160, 53, 1280, 960}, 2, false}},
-        PlacementCase{"FullscreenJustBelowNinetyPercent", {1600, 1067}, fullscreen, {{89, 0, 1422, 1067}, 3, true}},
-        PlacementCase{"FullscreenFullHdIsFit", {1920, 1080}, fullscreen, {{240, 0, 1440, 1080}, 3, true}},
-        PlacementCase{"FullscreenLaptop1366x768", {1366, 768}, fullscreen, {{171, 0, 1024, 768}, 2, true}},
-        PlacementCase{"FullscreenLaptop1600x900", {1600, 900}, fullscreen, {{200, 0, 1200, 900}, 2, true}},
-        PlacementCase{"FullscreenUltraHd", {3840, 2160}, fullscreen, {{480, 0, 2880, 2160}, 5, true}},
-        PlacementCase{"FullscreenExactlyThree", {1920, 1440}, fullscreen, {{0, 0, 1920, 1440}, 3, false}},
-        PlacementCase{"FullscreenPortrait", {1080, 1920}, fullscreen, {{0, 555, 1080, 810}, 2, true}},
-        PlacementCase{"FullscreenSmallerThanThePicture", {600, 400}, fullscreen, {{33, 0, 533, 400}, 1, true}},
+        PlacementCase{"BackFromFullscreenOnABareServer", {1280, 960}, wholeNearFit, {{0, 0, 1280, 960}, 2, false}},
+        PlacementCase{"KeepsAWholeScaleOf94Percent", {1280, 1024}, wholeNearFit, {{0, 32, 1280, 960}, 2, false}},
+        PlacementCase{"TallKeepsTheWidthsWholeScale", {1400, 1200}, wholeNearFit, {{60, 120, 1280, 960}, 2, false}},
+        PlacementCase{"FullHdIsFit", {1920, 1080}, wholeNearFit, {{240, 0, 1440, 1080}, 3, true}},
+        PlacementCase{"Laptop1366x768", {1366, 768}, wholeNearFit, {{171, 0, 1024, 768}, 2, true}},
+        PlacementCase{"Portrait", {1080, 1920}, wholeNearFit, {{0, 555, 1080, 810}, 2, true}},
+        PlacementCase{"SmallerThanThePicture", {600, 400}, wholeNearFit, {{33, 0, 533, 400}, 1, true}},
         PlacementCase{"FitAtAWholeMultipleNeedsNoLinearStep", {1280, 960}, fit, {{0, 0, 1280, 960}, 2, false}},
         PlacementCase{"FitInATallWindow", {1000, 1000}, fit, {{0, 125, 1000, 750}, 2, true}}),
     caseName<PlacementCase>);
+
+// The rule's table that the page's test runs too: each size's scale, a whole one or "fit".
+struct WholeScaleRow {
+    Size drawable;
+    std::string scale;
+    std::string why;
+};
+
+std::vector<WholeScaleRow> wholeScaleRows() {
+    std::ifstream table(WHOLE_SCALE_SIZES);
+    std::vector<WholeScaleRow> rows;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line.front() == '#') continue;
+        std::istringstream fields(line);
+        WholeScaleRow row;
+        fields >> row.drawable.width >> row.drawable.height >> row.scale;
+        std::getline(fields >> std::ws, row.why);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(WholeScaleRule, GivesEachSizeOfTheSharedTableItsScale) {
+    const std::vector<WholeScaleRow> rows = wholeScaleRows();
+    ASSERT_FALSE(rows.empty()) << "no rows in " << WHOLE_SCALE_SIZES;
+    for (const WholeScaleRow& row : rows) {
+        const Placement placement = placePicture(row.drawable, Scaling::wholeNearFit);
+        const std::string shown = placement.smoothed || placement.area.width % pictureSize.width != 0
+                                      ? "fit"
+                                      : std::to_string(placement.multiple);
+        EXPECT_EQ(shown, row.scale) << row.drawable.width << "x" << row.drawable.height << ": " << row.why;
+    }
+}
 
 struct WindowSizeCase {
     const char* name;
@@ -428,7 +456,10 @@ INSTANTIATE_TEST_SUITE_P(Messages, PrintableText,
                                          PrintableCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
                                          PrintableCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
                                          PrintableCase{"CutShort", "\xe2\x82", "\\xe2\\x82"},
-                                         PrintableCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}),
+                                         PrintableCase{"BeyondUnicode", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+                                         // No lead byte: F8 once passed as a 4-byte lead, and with it 9B,
+                                         // the CSI of 8-bit terminals.
+                                         PrintableCase{"LeadByteF8AndCsi", "\xf8\x9b\x80\x80", "\\xf8\\x9b\\x80\\x80"}),
                          caseName<PrintableCase>);
 
 TEST(Usage, NamesEveryOptionAndTheHotkeys) {
@@ -881,6 +912,196 @@ TEST(PngFile, IsTheSameBytesEachTimeInItsChunkOrder) {
     EXPECT_EQ(first.substr(first.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
 }
 
+// What may stand at the path of a replacement, one row each: a regular file, or a link (replaced,
+// never followed) that leads to one or to nothing. Anything else is refused before a new file is
+// made: as root, a device at the path was replaced by a regular file, and a FIFO's reader waited
+// in vain for any user.
+struct ReplacedEntryCase {
+    const char* name;
+    void (*put)(const std::string& path);  // makes the entry at `path`, and what it leads to beside it
+    const char* refusal;                   // nothing: replaced
+};
+
+void putFile(const std::string& path) { std::ofstream(path) << "old"; }
+void putFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+void putDevice(const std::string& path) { ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0644, ::makedev(1, 3)), 0); }
+void putDirectory(const std::string& path) { std::filesystem::create_directory(path); }
+void putLinkTo(const std::string& path, void (*put)(const std::string&)) {
+    put(path + "-target");
+    ASSERT_EQ(::symlink((path + "-target").c_str(), path.c_str()), 0);
+}
+
+constexpr const char* notRegular = "not a regular file, and only a regular file is replaced";
+
+class ReplacedEntry : public testing::TestWithParam<ReplacedEntryCase> {};
+
+TEST_P(ReplacedEntry, IsReplacedOrRefusedBeforeAnythingIsMade) {
+    const ReplacedEntryCase& c = GetParam();
+    if (c.put == putDevice && ::geteuid() != 0) GTEST_SKIP() << "only root makes a device node";
+    const TemporaryDirectory folder;
+    const std::string path = folder.file("run.gif");
+    ASSERT_NO_FATAL_FAILURE(c.put(path));
+    const std::vector<std::string> before = namesIn(folder.path());
+    struct stat found {};
+    ::lstat(path.c_str(), &found);
+
+    OutputFile file = OutputFile::replacing(path);
+    if (c.refusal != nullptr) {
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(file.reason(), c.refusal);
+        EXPECT_EQ(namesIn(folder.path()), before) << "a new file was made";
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, found.st_ino) << "the entry was replaced";
+        return;
+    }
+    ASSERT_TRUE(file.isOpen()) << file.reason();
+    writeText(file, "new");
+    ASSERT_TRUE(file.keep()) << file.reason();
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(contentsOf(path), "new");
+    if (std::filesystem::exists(path + "-target")) {
+        EXPECT_EQ(contentsOf(path + "-target"), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ReplacedEntry,
+    testing::Values(ReplacedEntryCase{"Nothing", [](const std::string&) {}, nullptr},
+                    ReplacedEntryCase{"RegularFile", putFile, nullptr},
+                    ReplacedEntryCase{"LinkToAFile", [](const std::string& p) { putLinkTo(p, putFile); }, nullptr},
+                    ReplacedEntryCase{"LinkToNothing",
+                                      [](const std::string& p) { ASSERT_EQ(::symlink("nowhere", p.c_str()), 0); },
+                                      nullptr},
+                    ReplacedEntryCase{"Fifo", putFifo, notRegular}, ReplacedEntryCase{"Device", putDevice, notRegular},
+                    ReplacedEntryCase{"LinkToAFifo", [](const std::string& p) { putLinkTo(p, putFifo); }, notRegular},
+                    ReplacedEntryCase{"Directory", putDirectory, "Is a directory"},
+                    ReplacedEntryCase{"LinkToADirectory", [](const std::string& p) { putLinkTo(p, putDirectory); },
+                                      "Is a directory"}),
+    caseName<ReplacedEntryCase>);
+
+// What is put at the path during the run is looked at again before the rename.
+TEST_F(SharedFolder, AFifoPutAtThePathMeanwhileStaysAndTheNewFileGoes) {
+    OutputFile file = OutputFile::replacing(folder.file("run.gif"));
+    ASSERT_TRUE(file.isOpen()) << file.reason();
+    writeText(file, "new");
+    ASSERT_EQ(::mkfifo(folder.file("run.gif").c_str(), 0644), 0);
+    EXPECT_FALSE(file.keep());
+    EXPECT_EQ(file.reason(), notRegular);
+    EXPECT_EQ(std::filesystem::status(folder.file("run.gif")).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"run.gif", "victim"}));
+}
+
+// In a sticky folder (/tmp) only the file's owner, the folder's and root may replace it: the
+// rename at the end failed, and the whole recording was lost. Run as nobody, in a child.
+[[noreturn]] void replaceAsNobody(const std::string& path) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(1);
+    const OutputFile file = OutputFile::replacing(path);
+    const bool refused = !file.isOpen() && file.reason() == "another user's file, in a folder that keeps it for them";
+    std::_Exit(refused ? 7 : 2);
+}
+
+TEST(OutputFile, AnotherUsersFileInAStickyFolderIsRefusedAtTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user than the file's owner";
+    const TemporaryDirectory folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+    std::ofstream(folder.file("run.gif")) << "root's";
+    EXPECT_EXIT(replaceAsNobody(folder.file("run.gif")), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"run.gif"}));
+    EXPECT_EQ(contentsOf(folder.file("run.gif")), "root's");
+}
+
+// The new name was the old one and 19 bytes more: from 237 bytes on, "File name too long".
+TEST(OutputFile, ANameOfTheLongestLengthIsReplaced) {
+    const TemporaryDirectory folder;
+    const std::string path = folder.file(std::string(NAME_MAX, 'n'));
+    putFile(path);
+    OutputFile file = OutputFile::replacing(path);
+    ASSERT_TRUE(file.isOpen()) << file.reason();
+    writeText(file, "new");
+    EXPECT_TRUE(file.keep()) << file.reason();
+    EXPECT_EQ(contentsOf(path), "new");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{std::string(NAME_MAX, 'n')}));
+}
+
+// A signal that ends the process while a replacement is written leaves the old file and nothing
+// beside it: before, SIGQUIT left a hidden new file in every run. In a child, which it ends.
+enum class Catcher { window, headless };
+
+struct EndingSignalCase {
+    const char* name;
+    Catcher catcher;
+    std::vector<int> signals;  // raised in turn
+    int endingSignal;          // what ends the child: 0 for exit code 0
+};
+
+class EndingSignal : public testing::TestWithParam<EndingSignalCase> {};
+
+TEST_P(EndingSignal, LeavesTheOldFileAndNoNewOne) {
+    const EndingSignalCase& c = GetParam();
+    const TemporaryDirectory folder;
+    putFile(folder.file("run.gif"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ReleaseStack releases;
+        c.catcher == Catcher::window ? catchStopSignals(releases) : endCleanlyOnEverySignal(releases);
+        OutputFile file = OutputFile::replacing(folder.file("run.gif"));
+        if (!file.isOpen() || file.write(reinterpret_cast<const std::uint8_t*>("half"), 4) != 0) std::_Exit(1);
+        for (const int signal : c.signals) ::raise(signal);
+        std::_Exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.endingSignal == 0)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    else
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endingSignal) << "status " << status;
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"run.gif"}));
+    EXPECT_EQ(contentsOf(folder.file("run.gif")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignal,
+    testing::Values(EndingSignalCase{"SigquitInTheWindow", Catcher::window, {SIGQUIT}, SIGQUIT},
+                    EndingSignalCase{"Sigusr1InTheWindow", Catcher::window, {SIGUSR1}, SIGUSR1},
+                    EndingSignalCase{"ASecondStopSignalInTheWindow", Catcher::window, {SIGTERM, SIGINT}, 0},
+                    EndingSignalCase{"SigtermInTheHeadlessProgram", Catcher::headless, {SIGTERM}, SIGTERM},
+                    EndingSignalCase{"SigquitInTheHeadlessProgram", Catcher::headless, {SIGQUIT}, SIGQUIT}),
+    caseName<EndingSignalCase>);
+
+// Under ulimit -f, SIGXFSZ ended both programs mid-run with the new file left. Caught from the
+// default disposition, the write fails with EFBIG instead, as on a full disk.
+class FileSizeLimit : public testing::TestWithParam<Catcher> {};
+
+[[noreturn]] void replaceUnderAFileSizeLimit(Catcher catcher, const std::string& path) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    ReleaseStack releases;
+    catcher == Catcher::window ? catchStopSignals(releases) : endCleanlyOnEverySignal(releases);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<std::uint8_t> bytes(4096, 'x');
+    int error = 0;
+    {
+        OutputFile file = OutputFile::replacing(path);
+        error = file.isOpen() ? file.write(bytes.data(), bytes.size()) : -1;
+    }  // not kept: removed
+    std::_Exit(error == EFBIG ? 7 : 2);
+}
+
+TEST_P(FileSizeLimit, FailsTheWriteAndLeavesTheOldFile) {
+    const TemporaryDirectory folder;
+    putFile(folder.file("run.gif"));
+    EXPECT_EXIT(replaceUnderAFileSizeLimit(GetParam(), folder.file("run.gif")), testing::ExitedWithCode(7), "");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"run.gif"}));
+    EXPECT_EQ(contentsOf(folder.file("run.gif")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FileSizeLimit, testing::Values(Catcher::window, Catcher::headless),
+                         [](const auto& c) { return std::string(c.param == Catcher::window ? "Window" : "Headless"); });
+
 // Screenshots -------------------------------------------------------------------------------------
 
 TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
@@ -894,6 +1115,17 @@ TEST(Screenshot, TakesTheFirstFreeNumberAndNeverOverwrites) {
     expectScreenshotOf(outcome.path, picture, "Screenshot");
     std::ifstream untouched(directory.file("kestrel4-0001.png"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "someone else's");
+}
+
+// The recording's file is renamed over its path at the end: a screenshot saved under that name
+// first was then replaced, after it had been reported as saved.
+TEST(Screenshot, NeverTakesTheRecordingsName) {
+    const TemporaryDirectory directory;
+    const ScreenshotOutcome outcome =
+        writeScreenshot(directory.path(), testPicture().data(), directory.path() + "/./kestrel4-0001.png");
+    ASSERT_TRUE(outcome.written) << outcome.failure;
+    EXPECT_EQ(outcome.path, directory.file("kestrel4-0002.png"));
+    EXPECT_EQ(namesIn(directory.path()), (std::vector<std::string>{"kestrel4-0002.png"}));
 }
 
 // What happened to `name` in a watched folder, in order: IN_OPEN, IN_CLOSE_WRITE, ...

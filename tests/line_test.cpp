@@ -569,9 +569,9 @@ TEST_F(LineProperties, SteppingMatchesTheClosedFormOnRandomLines) {
     }
 }
 
-// The stepping keeps the minor coordinate's count as a rounded-up binary fraction, whose excess
-// grows with the line's length and slope: the longest lines of every slope, from each corner of
-// the screen to every pixel of the far edges, carry the most of it.
+// Longer lines take the minor coordinate from a rounded-up binary fraction, whose excess grows
+// with the line's length and slope: the longest lines of every slope, from each corner of the
+// screen to every pixel of the far edges, carry the most of it.
 TEST_F(LineProperties, LongestLinesOfEverySlopeMatchTheClosedForm) {
     std::vector<std::pair<Pixel, Pixel>> lines;
     for (const Pixel& corner : {Pixel{0, 0}, Pixel{0, 479}}) {
@@ -596,8 +596,9 @@ TEST_F(LineProperties, EveryShortShapeAndEveryRowMatchesTheClosedForm) {
     expectEachAloneMatchesTheClosedForm(lines, "short");
 }
 
-// The patterned walk steps on its own loop: a pattern in one colour and its complement in another
-// together set exactly the solid line's pixels, each in the colour its bit gives in drawing order.
+// Patterned lines set their pixels one at a time in drawing order, apart from the solid lines'
+// table and stores: a pattern in one colour and its complement in another together set exactly
+// the solid line's pixels, each in the colour its bit gives in drawing order.
 TEST_F(LineProperties, PatternAndComplementMakeTheClosedFormLine) {
     constexpr std::uint8_t setColor = 2, clearColor = 3;
     for (int n = 0; n < 3000; ++n) {

@@ -170,10 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordingCase{"DelaysAreTheTimesBetweenPresents",
                                   {{blank(), 1000}, {boxA, 1040}, {boxAB, 1170}, {boxABC, 1175 + 30}},
                                   {{blank(), 4}, {boxA, 13}, {boxAB, 3}, {boxABC, 200}}},
-                    // Counted in whole centiseconds of the file's clock (0, 1, 3, 4), so rounding never drifts.
+                    // Counted in whole centiseconds of the file's clock (0, 2, 3, 5), so rounding never
+                    // drifts; the first picture is lengthened to 2 cs, and the file's clock with it.
                     RecordingCase{"APictureShorterThanTwoCentisecondsGivesWayToTheNext",
                                   {{blank(), 0}, {boxA, 15}, {boxAB, 30}, {boxABC, 45}},
-                                  {{boxA, 3}, {boxABC, 200}}},
+                                  {{blank(), 2}, {boxAB, 3}, {boxABC, 200}}},
+                    // A key in the same turn as the start: the picture the recording began on stays.
+                    RecordingCase{"TheFirstPictureStaysWhenTheNextComesAtOnce",
+                                  {{boxA, 1000}, {boxAB, 1000}, {boxABC, 1300}},
+                                  {{boxA, 2}, {boxAB, 30}, {boxABC, 200}}},
                     RecordingCase{"AWaitIsHeldAtMostTwoSeconds",
                                   {{boxA, 0}, {boxAB, 60'000}, {boxABC, 60'100}},
                                   {{boxA, 200}, {boxAB, 10}, {boxABC, 200}}},
@@ -193,7 +198,8 @@ TEST(RecordingFile, HasTheSixteenColoursTheSizeAndLoops) {
     const DecodedFile decoded = decode(record({{boxA, 0}, {boxAB, 100}}));
     EXPECT_EQ(decoded.width, width);
     EXPECT_EQ(decoded.height, height);
-    EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
+    EXPECT_EQ(decoded.colours,
+              std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
     EXPECT_TRUE(decoded.loops);
 }
 

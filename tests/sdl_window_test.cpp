@@ -184,6 +184,46 @@ TEST_F(DummyWindow, KeysReachThePollsInOrder) {
     EXPECT_EQ(keys, (std::vector<KeyEvent>{{97, 30}, {0, 59}, {98, 48}}));
 }
 
+// A game controller as SDL's virtual joystick gives it: each button press is the space bar's pair,
+// a release nothing.
+TEST_F(DummyWindow, AGamepadButtonIsTheSpaceBar) {
+    // The dummy driver's window never has the focus, without which SDL holds back a pad's events.
+    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    open();
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+    pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int device = SDL_JoystickAttachVirtualEx(&pad);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    EXPECT_EQ(nextAtAWait().kind, Kind::nothing);  // the window opens the added pad
+    ASSERT_TRUE(SDL_IsGameController(device));
+    struct Step {
+        SDL_GameControllerButton button;
+        Uint8 state;
+        bool key;  // the step gives the space bar's pair
+    };
+    const std::vector<Step> steps{{SDL_CONTROLLER_BUTTON_A, SDL_PRESSED, true},
+                                  {SDL_CONTROLLER_BUTTON_A, SDL_RELEASED, false},
+                                  {SDL_CONTROLLER_BUTTON_START, SDL_PRESSED, true},
+                                  {SDL_CONTROLLER_BUTTON_START, SDL_RELEASED, false}};
+    for (const Step& step : steps) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, step.button, step.state), 0) << SDL_GetError();
+        const platform::PolledEvent event = nextAtAWait();
+        ASSERT_EQ(event.kind, step.key ? Kind::key : Kind::nothing)
+            << "button " << step.button << " " << int{step.state};
+        if (step.key) {
+            EXPECT_EQ(event.key, (KeyEvent{32, 0x39}));
+        }
+    }
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(device);
+    ::unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+}
+
 TEST_F(DummyWindow, KeysWaitInTheQueueWhileTheProgramDraws) {
     open();
     pushKey(SDL_SCANCODE_X, KMOD_NONE, "x");

@@ -5,12 +5,15 @@
 // headless platform, with corners in the program's own proportions at the icon's size, and the
 // square around it is written as a PNG in the palette's colours, or as the window's icon: a source
 // file of its colour indices for platform/sdl.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/figures.h"
@@ -96,22 +99,46 @@ bool writeSource(const std::string& path, const std::string& text, std::string& 
     return false;
 }
 
+// A maskable icon: a launcher cuts it to any shape that holds the circle of 40 % of its size
+// around its centre, so the triangle, drawn at 64 % of the size, keeps its corners (at 0.62 of
+// its own size from its centre) inside that circle on black.
+constexpr int maskableShare = 64;  // percent
+
+std::vector<std::uint8_t> maskable(int size) {
+    const int drawnSize = size * maskableShare / 100;
+    const std::vector<std::uint8_t> drawn = drawIcon(drawnSize);
+    std::vector<std::uint8_t> icon(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    const int offset = (size - drawnSize) / 2;
+    for (int row = 0; row < drawnSize; ++row)
+        std::copy_n(drawn.begin() + static_cast<std::ptrdiff_t>(row) * drawnSize, drawnSize,
+                    icon.begin() + static_cast<std::ptrdiff_t>(row + offset) * size + offset);
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // make_icon [--maskable] SIZE FILE
+    const bool maskableForm = argc == 4 && std::string_view(argv[1]) == "--maskable";
+    if (maskableForm) ++argv, --argc;
     const int size = argc == 3 ? std::atoi(argv[1]) : 0;
     const std::string path = argc == 3 ? argv[2] : "";
     const bool png = path.ends_with(".png");
     const bool drawnDoubled = size > largestDrawnSize;
     if (size < smallestSize || size > largestSize || (drawnDoubled && size % 2 != 0) ||
-        (!png && !path.ends_with(".cpp"))) {
-        std::fprintf(stderr, "usage: make_icon SIZE FILE.png|FILE.cpp  (SIZE from %d to %d, even above %d)\n",
+        (!png && !path.ends_with(".cpp")) || (maskableForm && !png)) {
+        std::fprintf(stderr,
+                     "usage: make_icon [--maskable] SIZE FILE.png|FILE.cpp  (SIZE from %d to %d, even above %d; "
+                     "--maskable: a PNG)\n",
                      smallestSize, largestSize, largestDrawnSize);
         return 2;
     }
     std::vector<std::uint8_t> icon;
     try {
-        icon = drawnDoubled ? doubled(drawIcon(size / 2), size / 2) : drawIcon(size);
+        if (maskableForm)
+            icon = maskable(size);
+        else
+            icon = drawnDoubled ? doubled(drawIcon(size / 2), size / 2) : drawIcon(size);
     } catch (const runtime::RunEnded&) {
         std::fprintf(stderr, "make_icon: the triangle stage ended the run\n");
         return 1;

@@ -4,6 +4,7 @@
 // Standard input and output on POSIX descriptors, the stop signals, and the terminal's raw-mode
 // key wait.
 #include "platform/desktop/console.h"
+#include "platform/desktop/stop_signals.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/desktop/output_file.h"
 #include "platform/desktop/printable.h"
 #include "platform/desktop/release_stack.h"
 
@@ -47,15 +49,18 @@ void giveTheTerminalBack() {
 void onStopSignal(int) {
     if (stopAsked || endingAtOnce) {
         giveTheTerminalBack();
+        removeUnkeptFilesNow();
         ::_exit(0);
     }
     stopAsked = 1;
 }
 
-// A signal that would end the process while the terminal is raw: the terminal back first, then the
-// signal's own end (its default action, a core dump included, from the handler's SA_RESETHAND).
+// A signal that would end the process: the terminal back first, and no new file left beside the
+// one it would have replaced, then the signal's own end (its default action, a core dump
+// included, from the handler's SA_RESETHAND).
 void onFatalSignal(int signal) {
     giveTheTerminalBack();
+    removeUnkeptFilesNow();
     ::raise(signal);
 }
 
@@ -126,48 +131,65 @@ void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-// Every signal whose default action ends the process, but the stop signals, which end the wait.
+// Every signal whose default action ends the process, but the stop signals, which end the wait,
+// and SIGXFSZ, which is ignored.
 std::vector<int> fatalSignals() {
-    std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+    std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
 }
 
-// Caught only where the default action is in force: a signal that the user ignores stays ignored.
-void restoreTheTerminalOnFatalSignals(ReleaseStack& releases) {
-    struct sigaction catcher {};
-    catcher.sa_handler = onFatalSignal;
-    catcher.sa_flags = SA_RESETHAND | SA_NODEFER;  // the raise in the handler takes the default action at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : fatalSignals()) {
+// Which signals a catcher may take: a signal that the user ignores stays ignored, and one that
+// has a handler of its own (a sanitizer's, say) keeps it where only the default gives way.
+enum class Takes { unlessIgnored, onlyTheDefault };
+
+struct Catcher {
+    void (*handler)(int);
+    int flags = 0;
+    bool holdsTheOthers = false;  // the signals it catches are blocked while the handler runs
+};
+
+// Installs `catcher` for each signal it may take, and the action found for `releases` to give back.
+void catchSignals(const std::vector<int>& signals, const Catcher& catcher, Takes takes, ReleaseStack& releases) {
+    struct sigaction action {};
+    action.sa_handler = catcher.handler;
+    action.sa_flags = catcher.flags;
+    sigemptyset(&action.sa_mask);
+    if (catcher.holdsTheOthers)
+        for (const int held : signals) sigaddset(&action.sa_mask, held);
+    for (const int signal : signals) {
         struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
+        if (::sigaction(signal, nullptr, &previous) != 0) continue;
+        if (previous.sa_handler == SIG_IGN || (takes == Takes::onlyTheDefault && previous.sa_handler != SIG_DFL))
+            continue;
+        if (::sigaction(signal, &action, nullptr) != 0) continue;
         releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
     }
 }
 
-// Caught only where the default action, the stop, is in force.
+// The raise in the handler takes the default action at once.
+void endCleanlyOnFatalSignals(ReleaseStack& releases) {
+    catchSignals(fatalSignals(), {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)}, Takes::onlyTheDefault,
+                 releases);
+}
+
+// The handler's own tcsetattr from the background would raise SIGTTOU: held back, it is allowed.
 void giveTheTerminalBackWhileStopped(ReleaseStack& releases) {
-    struct sigaction catcher {};
-    catcher.sa_handler = onSuspendSignal;
-    sigemptyset(&catcher.sa_mask);
-    // The handler's own tcsetattr from the background would raise SIGTTOU: held back, it is allowed.
-    for (const int held : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&catcher.sa_mask, held);
-    for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
-        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
-    }
+    catchSignals({SIGTSTP, SIGTTIN, SIGTTOU}, {onSuspendSignal, 0, true}, Takes::onlyTheDefault, releases);
+}
+
+// A write beyond the file size limit (ulimit -f) then fails with EFBIG, which each writer reports
+// as it does a full disk, instead of ending the process in the middle of a file.
+void ignoreTheFileSizeLimitSignal(ReleaseStack& releases) {
+    catchSignals({SIGXFSZ}, {SIG_IGN}, Takes::onlyTheDefault, releases);
 }
 
 void enterRawMode(ReleaseStack& releases) {
     termios saved{};
     if (::tcgetattr(inputDescriptor, &saved) != 0) return;
     terminalAsFound = saved;
-    restoreTheTerminalOnFatalSignals(releases);
+    endCleanlyOnFatalSignals(releases);
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -199,20 +221,20 @@ void readOneKey() {
 
 }  // namespace
 
-// SIGINT, SIGTERM and SIGHUP (the terminal going away): a signal that the user chose to ignore
-// (nohup) stays ignored.
+// SIGINT, SIGTERM and SIGHUP (the terminal going away); no SA_RESTART: a blocked poll returns at once.
 void catchStopSignals(ReleaseStack& releases) {
     stopAsked = 0;
     endingAtOnce = 0;
-    struct sigaction catcher {};
-    catcher.sa_handler = onStopSignal;  // no SA_RESTART: a blocked poll returns at once
-    sigemptyset(&catcher.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-        if (::sigaction(signal, &catcher, nullptr) != 0) continue;
-        releases.add([signal, previous] { ::sigaction(signal, &previous, nullptr); });
-    }
+    catchSignals({stopSignals.begin(), stopSignals.end()}, {onStopSignal}, Takes::unlessIgnored, releases);
+    endCleanlyOnFatalSignals(releases);
+    ignoreTheFileSizeLimitSignal(releases);
+}
+
+void endCleanlyOnEverySignal(ReleaseStack& releases) {
+    catchSignals({stopSignals.begin(), stopSignals.end()}, {onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+                 Takes::unlessIgnored, releases);
+    endCleanlyOnFatalSignals(releases);
+    ignoreTheFileSizeLimitSignal(releases);
 }
 
 bool stopRequested() { return stopAsked != 0; }

@@ -15,12 +15,19 @@ namespace desktop {
 
 class ReleaseStack;
 
-// SIGINT, SIGTERM and SIGHUP end the run in order at any time: the first sets the stop request,
+// SIGINT, SIGTERM and SIGHUP (stop_signals.h; on Windows Ctrl+C, Ctrl+Break and the console's
+// close) end the run in order at any time: the first sets the stop request,
 // which every wait and every write that has to wait looks at; the handlers found are given back
 // by `releases`. A second stop signal ends the process at once, with exit code 0 and the terminal
 // given back, and so does the first one once endAtOnceOnTheNextStop has been called (a teardown
-// that may wait on a server that no longer answers).
+// that may wait on a server that no longer answers). Every other signal whose default action ends
+// the process gives the terminal back and removes the files not kept yet (removeUnkeptFilesNow),
+// then ends it by that action; SIGXFSZ is ignored, so that a write over the file size limit fails.
 void catchStopSignals(ReleaseStack& releases);
+// For a program that has no end in order by signal (kestrel4-headless): every signal whose
+// default action ends the process, the stop signals too, removes the files not kept yet first;
+// SIGXFSZ is ignored.
+void endCleanlyOnEverySignal(ReleaseStack& releases);
 bool stopRequested();
 void endAtOnceOnTheNextStop();
 

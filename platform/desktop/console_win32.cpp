@@ -74,6 +74,10 @@ void catchStopSignals(ReleaseStack& releases) {
     releases.add([] { SetConsoleCtrlHandler(onConsoleControl, FALSE); });
 }
 
+// Nothing to catch: Ctrl+C's own end, ExitProcess, leaves no new file, as each is marked for
+// removal until it is kept (output_file_win32.cpp).
+void endCleanlyOnEverySignal(ReleaseStack&) {}
+
 bool stopRequested() { return stopAsked; }
 
 void endAtOnceOnTheNextStop() { endingAtOnce = true; }

@@ -10,7 +10,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <utility>
 #include <vector>
@@ -58,10 +60,40 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A hidden name beside `name`, hard to guess; CREATE_NEW decides whether it is free.
-std::string freshNameFor(const std::string& name) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return "." + name + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(generator() % 1'000'000'000);
+// A hidden name of its own length, hard to guess; CREATE_NEW decides whether it is free.
+std::string freshName() {
+    static std::mt19937 generator{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".kestrel4-%08x", static_cast<unsigned>(generator()));
+    return name;
+}
+
+// What is at `path`, followed through a link: a device (NUL, COM1) or a pipe is no regular file.
+EntryKind kindAt(const std::wstring& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return EntryKind::missing;  // a link that leads nowhere
+    BY_HANDLE_FILE_INFORMATION information{};
+    EntryKind kind = EntryKind::other;
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information))
+        kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::directory
+                                                                              : EntryKind::regularFile;
+    CloseHandle(handle);
+    return kind;
+}
+
+// The same folder whatever path names it: its volume and its index there.
+bool sameFolder(HANDLE held, const std::string& other) {
+    const HANDLE folder = CreateFileW(utf16Of(other).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(held, &a) && GetFileInformationByHandle(folder, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(folder);
+    return same;
 }
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
@@ -88,16 +120,29 @@ std::string absoluteName(HANDLE folder, const std::string& given) {
 
 }  // namespace
 
+// Windows removes the files not kept yet by itself: each is marked for removal until keep().
+void removeUnkeptFilesNow() {}
+
 OutputFile OutputFile::createFirstFree(const std::string& directory, const std::function<std::string(int)>& nameOf,
-                                       int last) {
+                                       int last, const std::optional<std::string>& reserved) {
     OutputFile file;
     const std::string folder = file.openDirectory(directory);
     if (!file.holdsDirectory()) {
         file.path_ = joinPath(folder, nameOf(1));
         return file;
     }
+    // The reserved name counts only in its own folder, whatever path names that folder.
+    std::optional<std::string> reservedName;
+    if (reserved) {
+        const auto [reservedFolder, name] = splitPath(*reserved);
+        if (sameFolder(handleOf(file.directory_), reservedFolder)) reservedName = name;
+    }
     for (int number = 1; number <= last; ++number) {
         file.path_ = joinPath(folder, nameOf(number));
+        if (nameOf(number) == reservedName) {
+            file.error_ = EEXIST;
+            continue;
+        }
         if (file.createAs(nameOf(number)) || file.error_ != EEXIST) break;
     }
     return file;
@@ -110,9 +155,9 @@ OutputFile OutputFile::replacing(const std::string& path) {
     file.path_ = file.holdsDirectory() ? joinPath(folder, name) : path;  // a folder not found: the path as given
     file.replacedName_ = name;
     if (name.empty()) file.error_ = EISDIR;
-    if (!file.holdsDirectory() || name.empty()) return file;
+    if (!file.holdsDirectory() || name.empty() || !file.mayReplace()) return file;
     for (int attempt = 0; attempt < freshNameTries; ++attempt)
-        if (file.createAs(freshNameFor(name)) || file.error_ != EEXIST) break;
+        if (file.createAs(freshName()) || file.error_ != EEXIST) break;
     return file;
 }
 
@@ -123,12 +168,28 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       directory_(std::exchange(other.directory_, -1)),
       descriptor_(std::exchange(other.descriptor_, -1)),
       error_(other.error_),
+      refusal_(other.refusal_),
+      unkeptSlot_(other.unkeptSlot_),
       device_(other.device_),
       inode_(other.inode_) {}
 
 OutputFile::~OutputFile() {
     if (isOpen()) removeIfStillOurs();
     closeAll();
+}
+
+// Through the handle itself, in pieces that WriteFile's DWORD count takes.
+int OutputFile::write(const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t largestPiece = std::size_t{1} << 30;
+    while (count > 0) {
+        DWORD written = 0;
+        const auto piece = static_cast<DWORD>(std::min(count, largestPiece));
+        if (!WriteFile(handleOf(descriptor_), bytes, piece, &written, nullptr)) return errnoOf(GetLastError());
+        if (written == 0) return ENOSPC;  // a regular file that takes nothing is full
+        bytes += written;
+        count -= written;
+    }
+    return 0;
 }
 
 bool OutputFile::keep() {
@@ -146,6 +207,8 @@ int OutputFile::finish() {
     if (!replacedName_.empty()) {
         const HANDLE handle = handleOf(descriptor_);
         if (!FlushFileBuffers(handle)) return errnoOf(GetLastError());
+        // Looked at again: what was put at the path during the run is refused as at the start.
+        if (!mayReplace()) return error_;
         const std::wstring target = utf16Of(path_);
         std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -159,6 +222,25 @@ int OutputFile::finish() {
     }
     if (_close(std::exchange(descriptor_, -1)) != 0) return errno;
     return 0;
+}
+
+// Windows' look at the path: a link (a reparse point) is judged by what it leads to; no folder
+// keeps an entry for its owner as a sticky one does.
+bool OutputFile::mayReplace() {
+    EntryAtPath entry;
+    const std::wstring target = utf16Of(path_);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        entry.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.kind = kindAt(target);
+    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+        error_ = errnoOf(error);
+        return false;
+    }
+    refusal_ = refusalToReplace(entry);
+    if (refusal_ == Refusal::none) return true;
+    error_ = refusal_ == Refusal::directory ? EISDIR : EPERM;
+    return false;
 }
 
 std::string OutputFile::openDirectory(const std::string& directory) {

@@ -5,11 +5,8 @@
 // level and strategy, so that the same zlib makes the same bytes on every system.
 #include "platform/desktop/png_file.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/desktop/output_file.h"
@@ -32,44 +29,28 @@ bool compress(const Bytes& rows, Bytes& compressed) {
     return true;
 }
 
-constexpr std::size_t largestWrite = std::size_t{1} << 30;
-
-bool writeAll(int descriptor, const Bytes& bytes, std::string& error) {
-    const std::uint8_t* data = bytes.data();
-    std::size_t length = bytes.size();
-    while (length > 0) {
-        // In pieces that Windows' write, whose count is an unsigned int, takes whole.
-        const auto piece = static_cast<unsigned>(std::min(length, largestWrite));
-        const auto written = ::write(descriptor, data, piece);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = std::strerror(written < 0 ? errno : EIO);
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
-bool writePicture(int descriptor, const std::uint8_t* pixels, int width, int height,
+bool writePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error) {
     Bytes compressed;
     if (!compress(paletteRows(pixels, width, height), compressed)) {
         error = "out of memory";  // compress2's only failure with a buffer of compressBound's size
         return false;
     }
-    return writeAll(descriptor, paletteFile(width, height, palette, compressed), error);
+    const Bytes bytes = paletteFile(width, height, palette, compressed);
+    if (const int writeError = file.write(bytes.data(), bytes.size()); writeError != 0) {
+        error = std::strerror(writeError);
+        return false;
+    }
+    return true;
 }
 
 bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
                     const std::array<std::uint32_t, 16>& palette, std::string& error) {
     desktop::OutputFile file = desktop::OutputFile::replacing(path);
-    if (file.isOpen() && writePicture(file.descriptor(), pixels, width, height, palette, error) && file.keep())
-        return true;
-    if (file.error() != 0) error = std::strerror(file.error());
+    if (file.isOpen() && writePicture(file, pixels, width, height, palette, error) && file.keep()) return true;
+    if (file.error() != 0) error = file.reason();
     return false;
 }
 

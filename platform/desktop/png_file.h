@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/desktop/output_file.h"
+
 namespace pngfile {
 
-// Writes `pixels` (width × height colour indices, row by row) to `descriptor` as a PNG of bit depth
+// Writes `pixels` (width × height colour indices, row by row) into `file` as a PNG of bit depth
 // 4 with `palette` (0xRRGGBB), each pixel its index & 15. On failure returns false and says why in `error`;
-// the file that holds the part written is the caller's (desktop::OutputFile removes it).
-bool writePicture(int descriptor, const std::uint8_t* pixels, int width, int height,
+// the file that holds the part written is the caller's (not kept, it is removed).
+bool writePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error);
 // The same picture as the whole new contents of `path`, through desktop::OutputFile::replacing:
 // what was there stays until the new file is complete.

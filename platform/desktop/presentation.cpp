@@ -31,9 +31,11 @@ Size largestPictureShapeWithin(Size area) {
     return {area.width, static_cast<int>(width * pictureSize.height / pictureSize.width)};
 }
 
-// At least 90 % of the height, in whole numbers.
-bool fillsTheHeight(int scale, int height) {
-    return std::int64_t{10} * pictureSize.height * scale >= std::int64_t{9} * height;
+// At least 90 % of the fit's scale, in whole numbers: the fit's scale is the smaller of the
+// width's and the height's, so the whole scale is near it when it is near either.
+bool nearTheFit(int scale, Size drawable) {
+    return std::int64_t{10} * pictureSize.width * scale >= std::int64_t{9} * drawable.width ||
+           std::int64_t{10} * pictureSize.height * scale >= std::int64_t{9} * drawable.height;
 }
 
 }  // namespace
@@ -48,9 +50,8 @@ Size convertSize(Size size, Size from, Size to) {
 
 Placement placePicture(Size drawable, Scaling scaling) {
     const int whole = wholeScaleWithin(drawable);
-    const bool wholeKept = scaling == Scaling::whole ||
-                           (scaling == Scaling::fullscreen && fillsTheHeight(whole, drawable.height));
-    if (whole >= 1 && wholeKept) return {centred(pictureTimes(whole), drawable), whole, false};
+    if (whole >= 1 && scaling == Scaling::wholeNearFit && nearTheFit(whole, drawable))
+        return {centred(pictureTimes(whole), drawable), whole, false};
     const Size area = largestPictureShapeWithin(drawable);
     const int multiple = std::max(
         {1, ceilingOfQuotient(area.width, pictureSize.width), ceilingOfQuotient(area.height, pictureSize.height)});

@@ -38,11 +38,12 @@ int largestScaleWithin(Size area);
 // differ on HiDPI displays), rounded up so that the result never falls short.
 Size convertSize(Size size, Size from, Size to);
 
-// How the picture fills a drawable. whole: the largest whole scale, nearest-neighbour. fit: the
-// largest area of the picture's shape, nearest-neighbour up to the next whole multiple at least
-// as large, then one linear step down to it, which stays crisp. fullscreen: whole while that fills
-// at least 90 % of the height, else fit (a 1366×768 laptop would show a 640×480 island).
-enum class Scaling { whole, fit, fullscreen };
+// How the picture fills a drawable. fit: the largest area of the picture's shape, nearest-neighbour
+// up to the next whole multiple at least as large, then one linear step down to it, which stays
+// crisp. wholeNearFit: the largest whole scale while it is at least 90 % of the fit's scale, shown
+// sharp, else fit (a 1366×768 laptop would show a 640×480 island). The page takes the same rule
+// (kestrel4-page.js), and tests/whole_scale_sizes.tsv holds both to the same sizes.
+enum class Scaling { fit, wholeNearFit };
 
 struct Placement {
     Rectangle area;         // where the picture goes, centred; the rest stays black
@@ -52,7 +53,7 @@ struct Placement {
 };
 
 // Where the picture goes in a drawable of this size (drawable pixels), always whole: in a drawable
-// smaller than the picture it is fit whatever was asked.
+// smaller than the picture it is fit.
 Placement placePicture(Size drawable, Scaling scaling);
 
 // The window's size in drawable pixels on a desktop whose usable area is `usable`: the picture at

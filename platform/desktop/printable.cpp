@@ -16,7 +16,8 @@ std::size_t printableSequenceAt(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);
     if (lead >= 0x20 && lead < 0x7f) return 1;
-    const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    // F8..FF lead nothing: taken as 4-byte leads, F8 9B 80 80 would pass with its 9B (CSI).
+    const std::size_t length = lead >= 0xf8 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
     if (length == 0 || text.size() < length) return 0;
     std::uint32_t value = lead & (0x7f >> length);
     for (std::size_t i = 1; i < length; ++i) {

@@ -4,9 +4,6 @@
 // Writing a recording through its own descriptor, never reopened by name.
 #include "platform/desktop/recording_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/desktop/printable.h"
@@ -17,24 +14,17 @@ RecordingFile::RecordingFile(const std::string& path) : file_(OutputFile::replac
 
 bool RecordingFile::append(const std::uint8_t* bytes, std::size_t count) {
     if (!file_.isOpen() || error_ != 0) return false;
-    while (count > 0) {
-        const ssize_t written = ::write(file_.descriptor(), bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error_ = written < 0 ? errno : ENOSPC;  // a regular file that takes nothing is full
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+    error_ = file_.write(bytes, count);
+    return error_ == 0;
 }
 
 bool RecordingFile::keep() { return error_ == 0 && file_.isOpen() && file_.keep(); }
 
 std::string RecordingFile::problem() const {
-    const int error = error_ != 0 ? error_ : file_.error();
-    return "cannot write the recording " + quoted(file_.path()) + ": " + std::strerror(error);
+    const std::string reason = error_ != 0 ? std::strerror(error_) : file_.reason();
+    return "cannot write the recording " + quoted(file_.path()) + ": " + reason;
 }
+
+std::string RecordingFile::savedNote() const { return "recording saved as " + printable(file_.path()); }
 
 }  // namespace desktop

@@ -26,6 +26,8 @@ public:
     bool keep();
     // One line for standard error: what failed, on which file, and why.
     std::string problem() const;
+    // Once kept, the same for the user, printable: "recording saved as /home/ann/run.gif".
+    std::string savedNote() const;
 
 private:
     OutputFile file_;

@@ -45,18 +45,18 @@ std::optional<std::string> screenshotDirectoryProblem(const std::string& directo
     return "kestrel4: no screenshot can be written into " + quoted(directory) + ": " + std::strerror(error);
 }
 
-ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture) {
+ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture,
+                                  const std::optional<std::string>& recordingPath) {
     // O_EXCL: two screenshots, of this run or another, never share a name, and nothing put at the
-    // name is opened.
-    OutputFile file = OutputFile::createFirstFree(directory, screenshotName, lastScreenshotNumber);
+    // name is opened. The recording's name is not free: its file will be renamed over it.
+    OutputFile file = OutputFile::createFirstFree(directory, screenshotName, lastScreenshotNumber, recordingPath);
     if (!file.isOpen() && file.error() == EEXIST)
         return failure(file.path(), "every number up to " + std::to_string(lastScreenshotNumber) + " is taken");
-    if (!file.isOpen()) return failure(file.path(), std::strerror(file.error()));
+    if (!file.isOpen()) return failure(file.path(), file.reason());
     std::string reason;
-    if (!pngfile::writePicture(file.descriptor(), picture, pictureSize.width, pictureSize.height,
-                               platform::defaultPalette, reason))
+    if (!pngfile::writePicture(file, picture, pictureSize.width, pictureSize.height, platform::defaultPalette, reason))
         return failure(file.path(), reason);
-    if (!file.keep()) return failure(file.path(), std::strerror(file.error()));
+    if (!file.keep()) return failure(file.path(), file.reason());
     return {true, file.path(), {}};
 }
 

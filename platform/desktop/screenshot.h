@@ -26,8 +26,10 @@ struct ScreenshotOutcome {
 std::optional<std::string> screenshotDirectoryProblem(const std::string& directory);
 
 // Writes `picture` (640×480 colour indices, row by row) into `directory` under the first free
-// number, never over an existing file. A failure leaves no file behind.
-ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture);
+// number, never over an existing file nor under the recording's name. A failure leaves no file
+// behind.
+ScreenshotOutcome writeScreenshot(const std::string& directory, const std::uint8_t* picture,
+                                  const std::optional<std::string>& recordingPath = std::nullopt);
 
 // The outcome in words for the user, printable: "screenshot saved as /home/ann/kestrel4-0001.png".
 std::string screenshotNote(const ScreenshotOutcome& outcome);

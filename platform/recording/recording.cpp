@@ -68,14 +68,18 @@ void Recording::start(const std::uint8_t* pixels, std::int64_t timeMs) {
     pending_.assign(pixels, pixels + pictureSize);
     pendingSinceMs_ = timeMs;
     pendingFileMs_ = 0;
-    started_ = true;
+    stage_ = Stage::firstPicturePending;
 }
 
 void Recording::present(const std::uint8_t* pixels, std::int64_t timeMs) {
-    if (finished_) return;
-    if (!started_) return start(pixels, timeMs);
+    if (stage_ == Stage::finished) return;
+    if (stage_ == Stage::beforeFirstPicture) return start(pixels, timeMs);
     if (std::equal(pending_.begin(), pending_.end(), pixels)) return;  // still the same picture
-    const std::int64_t fileMs = pendingFileMs_ + std::clamp<std::int64_t>(timeMs - pendingSinceMs_, 0, longestHoldMs);
+    std::int64_t fileMs = pendingFileMs_ + std::clamp<std::int64_t>(timeMs - pendingSinceMs_, 0, longestHoldMs);
+    // A key in the same turn as the start must not merge away the picture the recording began on:
+    // the file's clock runs ahead of the caller's by what the first frame was lengthened.
+    if (stage_ == Stage::firstPicturePending)
+        fileMs = std::max<std::int64_t>(fileMs, pendingFileMs_ + shortestDelayCentiseconds * 10);
     const auto delay = static_cast<int>(fileMs / 10 - pendingFileMs_ / 10);
     if (delay >= shortestDelayCentiseconds) {
         writeFrame(pending_, delay);
@@ -87,11 +91,12 @@ void Recording::present(const std::uint8_t* pixels, std::int64_t timeMs) {
 }
 
 void Recording::finish() {
-    if (finished_) return;
-    if (!started_) start(pending_.data(), 0);
+    if (stage_ == Stage::finished) return;
+    // pending_ is the blank surface until the first present: it is the frame then.
+    if (stage_ == Stage::beforeFirstPicture) gif::appendHeader(bytes_, width, height, platform::defaultPalette);
     writeFrame(pending_, static_cast<int>(longestHoldMs / 10));
     gif::appendTrailer(bytes_);
-    finished_ = true;
+    stage_ = Stage::finished;
 }
 
 gif::Bytes Recording::takeBytes() {
@@ -101,10 +106,10 @@ gif::Bytes Recording::takeBytes() {
 }
 
 void Recording::writeFrame(const std::vector<std::uint8_t>& picture, int delayCentiseconds) {
-    if (!anythingShown_) {
+    if (stage_ != Stage::framing) {
         gif::appendFrame(bytes_, {0, 0, width, height}, picture.data(), delayCentiseconds, std::nullopt);
         shown_ = picture;
-        anythingShown_ = true;
+        stage_ = Stage::framing;
         return;
     }
     // A frame must hold a pixel: a picture that came back to the one shown repeats its first pixel.

@@ -12,6 +12,8 @@
 namespace sdlplatform {
 
 // The colour of an index as an opaque ARGB8888 pixel; only the low four bits of the index count.
-constexpr std::uint32_t opaqueColour(std::uint8_t index) { return 0xFF000000u | platform::defaultPalette[index & 0x0F]; }
+constexpr std::uint32_t opaqueColour(std::uint8_t index) {
+    return 0xFF000000u | platform::defaultPalette[index & 0x0F];
+}
 
 }  // namespace sdlplatform

@@ -25,8 +25,9 @@ bool openWindow(WindowState& window);
 // Ends the recording, if any, then releases everything the window acquired, newest first;
 // harmless when nothing is open.
 void closeWindow(WindowState& window);
-// Makes the recording's file complete and valid, renamed over its target; harmless when there is
-// no recording. The end of the run, by any way, comes here.
+// Makes the recording's file complete and valid, renamed over its target, and names it on
+// standard error and in the title; harmless when there is no recording. The end of the run, by
+// any way, comes here.
 void finishRecording(WindowState& window);
 // The open window, or nothing.
 SDL_Window* openedWindow(const WindowState& window);

@@ -5,7 +5,9 @@
 // and the keys translated into the queue that the program's polls take from.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/console.h"
@@ -22,8 +24,9 @@ constexpr Duration titleNoteLasts = std::chrono::seconds(4);
 // The picture on the screen, so the file shows what the user saw. The outcome goes to standard
 // error and, for a few seconds, into the title, for a user who has no terminal.
 void saveScreenshot(OpenedWindow& opened, const desktop::Options& options) {
-    const desktop::ScreenshotOutcome outcome =
-        desktop::writeScreenshot(options.screenshotDirectory.value_or("."), opened.shownPicture.data());
+    const desktop::ScreenshotOutcome outcome = desktop::writeScreenshot(options.screenshotDirectory.value_or("."),
+                                                                        opened.shownPicture.data(),
+                                                                        options.recordingPath);
     const std::string note = desktop::screenshotNote(outcome);
     desktop::writeDiagnostic("kestrel4: " + note);
     showTitleNote(opened, note);
@@ -74,6 +77,24 @@ void handleWindowEvent(OpenedWindow& opened, const desktop::Options& options, co
     }
 }
 
+// Any button of a game controller answers as the space bar does: the pair of the US table.
+void pressGamepadButton(OpenedWindow& opened) {
+    const std::optional<platform::KeyEvent> space = pckeyboard::usKeyboardPair(pckeyboard::PhysicalKey::space, {});
+    if (space) opened.keys.push_back(*space);
+}
+
+void openGamepad(OpenedWindow& opened, int deviceIndex) {
+    if (SDL_GameController* gamepad = SDL_GameControllerOpen(deviceIndex)) opened.gamepads.push_back(gamepad);
+}
+
+void closeGamepad(OpenedWindow& opened, SDL_JoystickID instance) {
+    SDL_GameController* gamepad = SDL_GameControllerFromInstanceID(instance);
+    const auto found = std::find(opened.gamepads.begin(), opened.gamepads.end(), gamepad);
+    if (found == opened.gamepads.end()) return;
+    SDL_GameControllerClose(gamepad);
+    opened.gamepads.erase(found);
+}
+
 void handleEvent(OpenedWindow& opened, const desktop::Options& options, const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:  // the last window closed
@@ -85,6 +106,9 @@ void handleEvent(OpenedWindow& opened, const desktop::Options& options, const SD
         break;
     case SDL_KEYUP:
     case SDL_TEXTINPUT: opened.translator.feed(event, opened.keys); break;
+    case SDL_CONTROLLERDEVICEADDED: openGamepad(opened, event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: closeGamepad(opened, event.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN: pressGamepadButton(opened); break;
     default: break;
     }
 }
@@ -107,6 +131,17 @@ void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration 
     if (desktop::stopRequested()) opened.quitRequested = true;
     endTitleNoteWhenDue(opened, time);
     opened.lastPump = time;
+}
+
+// SDL reports the controllers there at the start as added too, at the first pump. Their events
+// come with the window's, from the pump: nothing polls them.
+void startGamepads(OpenedWindow& opened, desktop::ReleaseStack& releases) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    releases.add([&opened] {
+        for (SDL_GameController* gamepad : opened.gamepads) SDL_GameControllerClose(gamepad);
+        opened.gamepads.clear();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    });
 }
 
 void discardWindowKeys(WindowState& window) {

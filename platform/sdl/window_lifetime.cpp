@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/desktop/console.h"
+#include "platform/desktop/stop_signals.h"
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_state.h"
 
@@ -22,31 +23,37 @@ namespace {
 
 constexpr int lostDisplayExitCode = 1;  // as Xlib's own end of a lost connection
 
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // SDL may change the stop signals' handlers while the window is open (desktop::catchStopSignals
 // has them from the start, and SDL's stay off by a hint); the last release puts back those found
 // before SDL, whatever came between.
 void restoreStopSignalsAtTheEnd(desktop::ReleaseStack& releases) {
-    for (const int signal : stopSignals) {
+    for (const int signal : desktop::stopSignals) {
         struct sigaction found {};
         if (::sigaction(signal, nullptr, &found) != 0) continue;
         releases.add([signal, found] { ::sigaction(signal, &found, nullptr); });
     }
 }
 
+// The window whose X server the handler below ends: Xlib's callback takes no state of ours.
+WindowState* windowOnTheXServer = nullptr;
+
 // Xlib answers a lost X server with exit(), whose static destructors would then ask the dead
 // connection to destroy the window and wait for its answer for ever. The process ends here
-// instead: nothing else needs giving back while the window is open (the terminal is changed only
-// by the end-of-run wait without a window).
+// instead, with the recording complete: nothing else needs giving back while the window is open
+// (the terminal is changed only by the end-of-run wait without a window).
 [[noreturn]] int onLostXServer(Display*) {
     desktop::writeDiagnostic("kestrel4: the connection to the X server was lost");
+    if (windowOnTheXServer != nullptr) completeRecording(*windowOnTheXServer);
     ::_exit(lostDisplayExitCode);
 }
 
-void endAtOnceWhenTheXServerIsLost(desktop::ReleaseStack& releases) {
+void endAtOnceWhenTheXServerIsLost(WindowState& window) {
     const XIOErrorHandler previous = XSetIOErrorHandler(onLostXServer);
-    releases.add([previous] { XSetIOErrorHandler(previous); });
+    windowOnTheXServer = &window;
+    window.releases.add([previous] {
+        XSetIOErrorHandler(previous);
+        windowOnTheXServer = nullptr;
+    });
 }
 
 bool environmentHas(const char* name) {
@@ -114,8 +121,9 @@ bool openWindow(WindowState& window) {
         return false;
     }
     releases.add(SDL_Quit);
+    startGamepads(opened, releases);
     warnOfAnInvisibleDriver(window.options);
-    endAtOnceWhenTheXServerIsLost(releases);
+    endAtOnceWhenTheXServerIsLost(window);
 
     const auto fail = [&window](const char* step) {
         desktop::writeDiagnostic(std::string("kestrel4: no window: ") + step + ": " + SDL_GetError());

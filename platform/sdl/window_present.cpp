@@ -38,11 +38,11 @@ void upload(OpenedWindow& opened, const std::uint8_t* pixels) {
 namespace {
 
 // A window that the user makes larger (maximised, or dragged) follows the fullscreen rule: the
-// whole scale while that fills 90 % of the height, else fit. The sizes the window opens at are
-// whole scales, which fill all of it.
+// whole scale while it is 90 % of the fit's, else fit. The sizes the window opens at are whole
+// scales, which are the fit itself.
 desktop::Scaling currentScaling(const OpenedWindow& opened, const desktop::Options& options) {
     if (options.fitScale && !isFullscreen(opened)) return desktop::Scaling::fit;
-    return desktop::Scaling::fullscreen;
+    return desktop::Scaling::wholeNearFit;
 }
 
 // The picture drawn nearest-neighbour at `multiple` into a render target, for fit's linear step

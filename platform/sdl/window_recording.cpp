@@ -4,6 +4,7 @@
 // Recording the window: the exact picture at each upload, with the time of its present, into the
 // file made at the start; the bytes are written as each frame is made.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/console.h"
@@ -35,12 +36,20 @@ void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration tim
     if (!writeWhatIsMade(*window.recording)) stopRecording(window);
 }
 
-void finishRecording(WindowState& window) {
-    if (!window.recording) return;
-    window.recording->gif.finish();
-    if (!writeWhatIsMade(*window.recording) || !window.recording->file.keep())
-        desktop::writeDiagnostic("kestrel4: " + window.recording->file.problem());
+std::optional<std::string> completeRecording(WindowState& window) {
+    if (!window.recording) return std::nullopt;
+    WindowRecording& recording = *window.recording;
+    recording.gif.finish();
+    const bool kept = writeWhatIsMade(recording) && recording.file.keep();
+    const std::string note = kept ? recording.file.savedNote() : recording.file.problem();
+    desktop::writeDiagnostic("kestrel4: " + note);
     window.recording.reset();
+    window.open.title = windowTitle;
+    return note;
+}
+
+void finishRecording(WindowState& window) {
+    if (const std::optional<std::string> note = completeRecording(window)) showTitleNote(window.open, *note);
 }
 
 }  // namespace sdlplatform

@@ -62,6 +62,8 @@ struct OpenedWindow {
     // usable area with them; from then on its size is the user's.
     bool fittedWithFrame = false;
     bool standardInputRead = false;  // a wait has read redirected standard input: the first is past
+    // The game controllers open for their button events, each opened as SDL reports it added.
+    std::vector<SDL_GameController*> gamepads;
 };
 
 // A recording of what the window shows, from its first present to the end of the run.
@@ -107,11 +109,18 @@ void presentIfDue(WindowState& window, const std::uint8_t* pixels, bool waiting,
 
 // Events and hotkeys (window_events.cpp).
 void pumpEvents(OpenedWindow& opened, const desktop::Options& options, Duration time);
+// The game controllers' events, where SDL has them (a failure leaves the window without them);
+// the controllers opened meanwhile are closed with the window.
+void startGamepads(OpenedWindow& opened, desktop::ReleaseStack& releases);
 // A few seconds of `note` after the title, for a user who has no terminal.
 void showTitleNote(OpenedWindow& opened, const std::string& note);
 
 // Recording (window_recording.cpp). A write that fails stops the recording, says so on standard
 // error and in the title, and leaves no file; the run goes on.
 void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration time);
+// The file complete under its path, or removed and what was there left as it was; says which on
+// standard error, and gives that note (nothing without a recording). It talks to no X server, so
+// that the end of a lost one can come here.
+std::optional<std::string> completeRecording(WindowState& window);
 
 }  // namespace sdlplatform

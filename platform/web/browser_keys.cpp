@@ -125,7 +125,85 @@ constexpr std::array<std::pair<std::string_view, PhysicalKey>, 107> codeNames{{
     {"OSRight", Key::rightGui},
 }};
 
+// A modifier that a shortcut needs held, needs released, or takes either way.
+enum class Held { no, yes, either };
+
+struct Shortcut {
+    PhysicalKey key;
+    Held ctrl;
+    Held shift;
+    Held alt = Held::no;
+};
+
+constexpr Held no = Held::no, yes = Held::yes, either = Held::either;
+
+// The browsers' well-known shortcuts on Linux and Windows (Cmd's on a Mac come with Meta).
+constexpr std::array browserShortcuts{
+    // reload, and reload past the cache
+    Shortcut{Key::f5, either, either},
+    Shortcut{Key::r, yes, either},
+    // the address bar
+    Shortcut{Key::l, yes, no},
+    Shortcut{Key::d, no, no, yes},
+    Shortcut{Key::f6, either, either},
+    // find, find again, print
+    Shortcut{Key::f, yes, no},
+    Shortcut{Key::g, yes, either},
+    Shortcut{Key::f3, no, either},
+    Shortcut{Key::p, yes, either},
+    // new and closed tabs and windows, and closing them
+    Shortcut{Key::t, yes, either},
+    Shortcut{Key::n, yes, either},
+    Shortcut{Key::w, yes, either},
+    Shortcut{Key::f4, yes, no},
+    // tab switching
+    Shortcut{Key::tab, yes, either},
+    Shortcut{Key::pageUp, yes, either},
+    Shortcut{Key::pageDown, yes, either},
+    Shortcut{Key::digit1, yes, no},
+    Shortcut{Key::digit2, yes, no},
+    Shortcut{Key::digit3, yes, no},
+    Shortcut{Key::digit4, yes, no},
+    Shortcut{Key::digit5, yes, no},
+    Shortcut{Key::digit6, yes, no},
+    Shortcut{Key::digit7, yes, no},
+    Shortcut{Key::digit8, yes, no},
+    Shortcut{Key::digit9, yes, no},
+    // zoom in, out and back
+    Shortcut{Key::equals, yes, either},
+    Shortcut{Key::minus, yes, either},
+    Shortcut{Key::digit0, yes, no},
+    Shortcut{Key::keypadPlus, yes, no},
+    Shortcut{Key::keypadMinus, yes, no},
+    Shortcut{Key::keypad0, yes, no},
+    // full screen
+    Shortcut{Key::f11, no, either},
+    // developer tools and the page's source
+    Shortcut{Key::f12, either, either},
+    Shortcut{Key::i, yes, yes},
+    Shortcut{Key::j, yes, yes},
+    Shortcut{Key::c, yes, yes},
+    Shortcut{Key::k, yes, yes},
+    Shortcut{Key::u, yes, no},
+    // back and forward
+    Shortcut{Key::left, no, no, yes},
+    Shortcut{Key::right, no, no, yes},
+    // the focus to the next or the previous control: no keyboard trap
+    Shortcut{Key::tab, no, either},
+};
+
+bool holds(Held rule, bool held) { return rule == Held::either || (rule == Held::yes) == held; }
+
 }  // namespace
+
+bool isBrowserShortcut(PhysicalKey key, const KeyPress& press) {
+    if (press.meta) return true;
+    const pckeyboard::Modifiers& held = press.modifiers;
+    return std::any_of(browserShortcuts.begin(), browserShortcuts.end(), [&](const Shortcut& shortcut) {
+        return shortcut.key == key && holds(shortcut.ctrl, held.ctrl) && holds(shortcut.shift, held.shift) &&
+               holds(shortcut.alt, held.alt);
+    });
+}
 
 std::optional<PhysicalKey> physicalKeyOfCode(std::string_view code) {
     const auto found =
@@ -137,6 +215,7 @@ std::optional<PhysicalKey> physicalKeyOfCode(std::string_view code) {
 PageAction takeKeyPress(const KeyPress& press, std::deque<platform::KeyEvent>& queue) {
     const std::optional<PhysicalKey> key = physicalKeyOfCode(press.code);
     if (!key) return PageAction::ignore;
+    if (isBrowserShortcut(*key, press)) return PageAction::browser;
     if (pckeyboard::isFullscreenKey(*key, press.modifiers))
         return press.repeat ? PageAction::ignore : PageAction::toggleFullscreen;
     if (pckeyboard::isScreenshotKey(*key, press.modifiers))

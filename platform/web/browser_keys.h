@@ -26,10 +26,17 @@ struct KeyPress {
     // deadKey: KeyboardEvent.key is "Dead", the first half of a composed character.
     char32_t character = 0;
     bool deadKey = false;
+    bool meta = false;  // the logo key or Cmd held: the PC has no such modifier
 };
 
-// What the page does with a key press.
-enum class PageAction { ignore, program, toggleFullscreen, saveScreenshot };
+// What the page does with a key press. browser: one of the browser's own shortcuts, which the
+// page leaves to the browser and never gives the program.
+enum class PageAction { ignore, program, toggleFullscreen, saveScreenshot, browser };
+
+// Whether the press is one of the browser's well-known shortcuts (reload, address bar, find,
+// print, tabs and windows, zoom, full screen, developer tools, back and forward, focus to the
+// next control, and anything with Meta or Cmd held).
+bool isBrowserShortcut(pckeyboard::PhysicalKey key, const KeyPress& press);
 
 // Appends the pair the press gives to `queue` (a pair that pollKey discards included: that is
 // pollKey's decision) and says what the page does with the press. A key that types a character

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/png_encoding.h"
@@ -51,8 +53,9 @@ constexpr std::size_t pictureBytes = static_cast<std::size_t>(platform::surfaceW
 // 60 Hz, so that keys and the picture keep up and the drawing loses almost nothing.
 constexpr Duration drawingTurn = std::chrono::milliseconds(16);
 // Reading the clock (performance.now()) costs more than a poll, some 0.4 µs in Chromium, and the
-// triangle stage polls 4,008 times in a few milliseconds: a drawing poll reads it every 64th time.
-constexpr int pollsPerClockReading = 64;
+// triangle stage polls 4,008 times in 0.2 ms: a drawing poll reads it every 1024th time, still
+// every 30 µs or so. Every 64th time cost the stage 0.012 ms.
+constexpr int pollsPerClockReading = 1024;
 
 // The palette as the canvas takes it, R, G, B, A in memory order, one table of 16 bytes per
 // colour channel: a byte swizzle looks up 16 pixels at once.
@@ -109,9 +112,11 @@ struct PageState {
     std::vector<std::uint8_t> canvasPixels = std::vector<std::uint8_t>(4 * pictureBytes);  // R, G, B, A
     const std::uint8_t* picture = nullptr;  // the program's pixels, known from its first poll
     bool pictureUnshown = false;
+    std::string shownWords;  // the words of the canvas's text alternative
     bool previousPollFoundNothing = false;
-    int pollsUnclocked = 0;  // drawing polls since the clock was last read
-    Duration lastTurn{};     // when the browser last had its turn
+    bool sleepingAtPrompt = false;  // suspended in a wait with no key for the program yet
+    int pollsUnclocked = 0;         // drawing polls since the clock was last read
+    Duration lastTurn{};            // when the browser last had its turn
     Duration lastPresent{};
     desktop::PaceSchedule pace;
     PageRecording recording;              // records the presents while the page asks for it
@@ -121,16 +126,30 @@ struct PageState {
 // The one page: the contract's calls carry no state, so they find it here and hand it on.
 PageState page;
 
+// While the page warms the program's code at a prompt: every poll finds nothing and shows nothing.
+bool warming = false;
+
 // The page's monotonic clock straight from the browser: the triangle stage reads it often,
 // and libc++'s steady_clock would go through clock_gettime and its error paths.
 Duration now() {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
 }
 
+// The canvas's text alternative names the words that the picture shows now: a prompt, and none
+// once it is erased. Reading them takes some 0.05 ms, natively, at most once a present.
+void showWordsOf(PageState& state) {
+    if (state.wordsOf == nullptr) return;
+    std::string words = state.wordsOf({state.picture, pictureBytes});
+    if (words == state.shownWords) return;
+    state.shownWords = std::move(words);
+    webShowWords(state.shownWords.data(), state.shownWords.size());
+}
+
 void present(PageState& state) {
     if (!state.pictureUnshown || state.picture == nullptr) return;
     toCanvasPixels(state.picture, state.canvasPixels.data());
     webPresent(state.canvasPixels.data(), platform::surfaceWidth, platform::surfaceHeight);
+    showWordsOf(state);
     state.recording.present(state.picture);
     state.pictureUnshown = false;
     state.lastPresent = now();
@@ -158,11 +177,9 @@ std::vector<std::uint8_t> shownIndices(const std::vector<std::uint8_t>& canvasPi
 // frame callback.
 void waitForKey(PageState& state) {
     present(state);
-    if (state.picture != nullptr && state.wordsOf != nullptr) {
-        const std::string words = state.wordsOf({state.picture, pictureBytes});
-        webShowWords(words.data(), words.size());
-    }
+    state.sleepingAtPrompt = true;
     while (state.keys.empty()) webSleepUntilKey();
+    state.sleepingAtPrompt = false;
     state.lastTurn = now();
 }
 
@@ -206,6 +223,12 @@ void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool r
     if (record) page.recording.start(nullptr);
 }
 
+// A new pace starts its schedule afresh from the next line.
+void setPace(std::optional<int> linesPerSecond) {
+    page.linesPerSecond = linesPerSecond;
+    page.pace = desktop::PaceSchedule{now(), 0};
+}
+
 // The canvas holds the program's picture once presented, until the program draws again.
 void setRecording(bool on) {
     if (on)
@@ -218,7 +241,8 @@ void finishRecording() { page.recording.finish(); }
 
 bool pressKey(const webkeys::KeyPress& press) {
     switch (webkeys::takeKeyPress(press, page.keys)) {
-    case webkeys::PageAction::ignore: return false;
+    case webkeys::PageAction::ignore:
+    case webkeys::PageAction::browser: return false;
     case webkeys::PageAction::program: return webKeyForProgram();
     case webkeys::PageAction::toggleFullscreen: webToggleFullscreen(); return true;
     case webkeys::PageAction::saveScreenshot: saveScreenshot(); return true;
@@ -246,6 +270,14 @@ void offerScreenshot() {
 
 void writeText(std::string_view text) { webWriteText(text.data(), text.size()); }
 
+bool warmUpAtPrompt(void (*stage)()) {
+    if (!page.sleepingAtPrompt || !page.keys.empty() || page.linesPerSecond) return false;
+    warming = true;
+    stage();
+    warming = false;
+    return true;
+}
+
 }  // namespace webplatform
 
 namespace platform {
@@ -258,6 +290,8 @@ bool openDisplay() { return true; }
 void closeDisplay() { webplatform::present(page); }
 
 PolledEvent takeKeyEvent(const std::uint8_t* pixels, bool pictureChanged) {
+    if (webplatform::warming) [[unlikely]]
+        return {};
     if (pictureChanged) webplatform::noteDrawing(page, pixels);
     if (platform::waitBegins(pictureChanged, page.previousPollFoundNothing))
         webplatform::waitForKey(page);

@@ -23,6 +23,9 @@ using WordsOfPicture = std::string (*)(std::span<const std::uint8_t> pixels);
 // words, and whether to record from the first present; drops what the last run left behind.
 void configure(std::optional<int> linesPerSecond, WordsOfPicture wordsOf, bool record);
 
+// The page's speed control during a run: lines per second from now on (nothing: full speed).
+void setPace(std::optional<int> linesPerSecond);
+
 // The page's Record button: starts recording what the canvas shows from now on, or ends the
 // recording and hands the file to the page.
 void setRecording(bool on);
@@ -39,6 +42,10 @@ bool pressKey(const webkeys::KeyPress& press);
 void saveScreenshot();
 std::uint8_t* screenshotSpace(std::size_t size);
 void offerScreenshot();
+
+// Runs `stage` while the run sleeps at a prompt with no key waiting, unpaced, every poll finding
+// nothing and showing nothing: `stage` must put back all that it changes. Whether it ran.
+bool warmUpAtPrompt(void (*stage)());
 
 // Text for the page's console line, in UTF-8.
 void writeText(std::string_view text);

@@ -23,10 +23,10 @@ Size clientSizeOf(HWND window) {
 }
 
 // A window that the user makes larger (maximised, or dragged) follows the fullscreen rule: the
-// whole scale while that fills 90 % of the height, else fit.
+// whole scale while it is 90 % of the fit's at least, else fit.
 desktop::Scaling currentScaling(const WindowState& window) {
     if (window.options.fitScale && !isFullscreen(window)) return desktop::Scaling::fit;
-    return desktop::Scaling::fullscreen;
+    return desktop::Scaling::wholeNearFit;
 }
 
 // COLORONCOLOR: each pixel of the picture repeated, never blended.
@@ -125,9 +125,10 @@ void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration tim
 
 void finishRecording(WindowState& window) {
     if (!window.recording) return;
-    window.recording->gif.finish();
-    if (!writeWhatIsMade(*window.recording) || !window.recording->file.keep())
-        desktop::writeDiagnostic("kestrel4: " + window.recording->file.problem());
+    WindowRecording& recording = *window.recording;
+    recording.gif.finish();
+    const bool kept = writeWhatIsMade(recording) && recording.file.keep();
+    desktop::writeDiagnostic("kestrel4: " + (kept ? recording.file.savedNote() : recording.file.problem()));
     window.recording.reset();
 }
 

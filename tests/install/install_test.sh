@@ -53,6 +53,14 @@ check_manual_page() {
   echo "ok: $page, no warnings, an entry for each of $(tr '\n' ' ' < "$work/help-options")"
 }
 
+# The installed tree as a software centre reads it: the metainfo file named after its id, the
+# desktop entry it launches.
+check_tree() {
+  local report
+  report="$(appstreamcli validate-tree --no-net "$1" 2>&1)" || fail "appstreamcli validate-tree $1: $report"
+  echo "ok: appstreamcli validate-tree $1: $(tail -n 1 <<<"$report")"
+}
+
 check_icons() {
   local icons="$1" size found colours
   for size in 32 64 128 256; do
@@ -79,10 +87,12 @@ report="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate
 grep -qx 'Exec=kestrel4 --window-console' "$desktop" || fail "$desktop does not run kestrel4 --window-console"
 echo "ok: $desktop, desktop-file-validate silent"
 
-metainfo="$prefix/share/metainfo/kestrel4.metainfo.xml"
-report="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli validate: $report"
-grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo does not release version $version"
-echo "ok: $metainfo, $report"
+metainfo=("$prefix"/share/metainfo/*)
+[ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] || fail "not one file in share/metainfo: ${metainfo[*]}"
+report="$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1)" || fail "appstreamcli validate: $report"
+grep -q "<release version=\"$version\"" "${metainfo[0]}" || fail "${metainfo[0]} does not release version $version"
+echo "ok: ${metainfo[0]}, $report"
+check_tree "$prefix"
 
 check_manual_page "$prefix/share/man/man6/kestrel4.6" "$prefix/bin/kestrel4"
 check_icons "$prefix/share/icons/hicolor"
@@ -106,5 +116,6 @@ hardening-check --nocfprotection "$work/deb/usr/bin/kestrel4" > "$work/hardening
   fail "hardening-check: $(cat "$work/hardening")"
 echo "ok: the packaged kestrel4 passes hardening-check"
 [ -f "$work/deb/usr/share/applications/kestrel4.desktop" ] || fail "the package has no /usr/share/applications/kestrel4.desktop"
+check_tree "$work/deb/usr"
 check_redirected_run "$work/deb/usr/bin/kestrel4"
 check_manual_page "$work/deb/usr/share/man/man6/kestrel4.6.gz" "$work/deb/usr/bin/kestrel4"

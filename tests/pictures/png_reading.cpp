@@ -58,6 +58,15 @@ void readStored(png_structp png, png_infop info, PaletteImage& image) {
     png_read_end(png, nullptr);
 }
 
+// libpng reports a fault by a long jump back here: this frame changes no local after setjmp, so
+// none is clobbered.
+bool readWithin(png_structp png, png_infop info, std::FILE* file, PaletteImage& image) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, file);
+    readStored(png, info, image);
+    return true;
+}
+
 }  // namespace
 
 std::optional<PaletteImage> readPalettePng(const std::string& path) {
@@ -70,12 +79,7 @@ std::optional<PaletteImage> readPalettePng(const std::string& path) {
         return std::nullopt;
     }
     PaletteImage image;
-    bool read = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file.get());
-        readStored(png, info, image);
-        read = !image.indices.empty();
-    }
+    const bool read = readWithin(png, info, file.get(), image) && !image.indices.empty();
     png_destroy_read_struct(&png, &info, nullptr);
     if (!read) return std::nullopt;
     return image;

@@ -5,14 +5,19 @@
 """kestrel4-headless --record, read back by Pillow (an independent decoder): the composed frame at
 each wait is the headless picture at that wait, index for index; the last frame is the final
 picture; the colour table is the 16 palette colours; no delay is below 2 cs; two runs give the
-same bytes. Then the refusals and the replacement of an existing file, one row each.
+same bytes. Then what may be replaced and what is refused at the start, one row each, and the
+endings that leave the old file: a full file size limit.
 
 usage: headless_recording_test.py KESTREL4_HEADLESS WORK_DIR
 """
 import os
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from PIL import Image
@@ -43,8 +48,9 @@ def first_difference(expected, actual):
     return "none"
 
 
-def run(*arguments):
-    return subprocess.run([program, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+def run(*arguments, preexec_fn=None):
+    return subprocess.run([program, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          preexec_fn=preexec_fn)
 
 
 def frames(path):
@@ -121,6 +127,79 @@ class Recording(unittest.TestCase):
                 error = done.stderr.removesuffix(after)
                 self.assertTrue(error.endswith("\n") and error.count("\n") == 1, done.stderr)
                 self.assertEqual(sorted(os.listdir(self.dir)), [])
+
+    def test_what_is_at_the_path_that_is_no_regular_file_is_refused_at_the_start(self):
+        # Before, a FIFO (a reader waiting for the GIF) was replaced by a regular file, and so was a
+        # device as root; a directory was found only at the end, with the whole run lost.
+        rows = [
+            ("Fifo", lambda path: os.mkfifo(path), "not a regular file, and only a regular file is replaced"),
+            ("Directory", os.mkdir, "Is a directory"),
+        ]
+        if os.geteuid() == 0:
+            rows.append(("Device", lambda path: os.mknod(path, stat.S_IFCHR | 0o644, os.makedev(1, 3)),
+                         "not a regular file, and only a regular file is replaced"))
+        for name, put, reason in rows:
+            with self.subTest(name):
+                path = os.path.join(self.dir, name)
+                put(path)
+                before = os.lstat(path)
+                done = run("--record", path)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stderr, f"kestrel4-headless: cannot write the recording '{path}': {reason}\n")
+                self.assertEqual(os.lstat(path).st_ino, before.st_ino)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(name for name, _, _ in rows))
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to run as another user than the file's owner")
+    def test_another_users_file_in_a_sticky_folder_is_refused_at_the_start(self):
+        # The rename at the end failed (exit code 1) and the recording was lost. The folder is in the
+        # system's temporary folder, which the other user can reach wherever the build tree is.
+        folder = tempfile.mkdtemp(prefix="kestrel4-sticky-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o1777)
+        path = os.path.join(folder, "run.gif")
+        with open(path, "w") as f:
+            f.write("root's")
+        copy = os.path.join(folder, "kestrel4-headless")
+        shutil.copy(program, copy)
+
+        def as_nobody():
+            os.setgid(65534)
+            os.setuid(65534)
+
+        done = subprocess.run([copy, "--record", path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                              preexec_fn=as_nobody)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, f"kestrel4-headless: cannot write the recording '{path}': "
+                                      "another user's file, in a folder that keeps it for them\n")
+        with open(path) as f:
+            self.assertEqual(f.read(), "root's")
+        self.assertEqual(sorted(os.listdir(folder)), ["kestrel4-headless", "run.gif"])
+
+    def test_the_longest_name_is_recorded_and_named(self):
+        # The new name was the old one and 19 bytes more: "File name too long" from 237 bytes on.
+        path = os.path.join(self.dir, "r" * 251 + ".gif")
+        done = run("--record", path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, f"kestrel4-headless: recording saved as {path}\n")
+        self.assertEqual(len(frames(path)), 3)
+        self.assertEqual(os.listdir(self.dir), [os.path.basename(path)])
+
+    def test_a_file_size_limit_fails_the_recording_and_leaves_the_old_file(self):
+        # SIGXFSZ, in its default disposition, ended the program (exit 153) with the new file left.
+        path = os.path.join(self.dir, "run.gif")
+        with open(path, "w") as f:
+            f.write("the file from before")
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+
+        done = run("--record", path, preexec_fn=limited)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr, f"kestrel4-headless: cannot write the recording '{path}': File too large\n")
+        with open(path) as f:
+            self.assertEqual(f.read(), "the file from before")
+        self.assertEqual(os.listdir(self.dir), ["run.gif"])
 
     def test_an_existing_file_is_replaced_not_written_through(self):
         # A link at the path: a writer that opened the path would fill the file it points to.

@@ -126,6 +126,245 @@ function isPalettePng(bytes) {
     bytes.readUInt32BE(33) === 48 && bytes.toString('latin1', 37, 41) === 'PLTE';
 }
 
+// Each as a keydown that the browser would act on: whether the page prevented it, at the focus.
+async function dispatchedKeys(page, keys) {
+  return page.evaluate((presses) => presses.map(([code, key, modifiers]) => {
+    const event = new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true, ...modifiers });
+    (document.activeElement ?? document.body).dispatchEvent(event);
+    return event.defaultPrevented;
+  }), keys);
+}
+
+const browserShortcuts = [
+  ['F5', 'F5', {}], ['F5', 'F5', { ctrlKey: true }], ['KeyR', 'r', { ctrlKey: true }],
+  ['KeyR', 'R', { ctrlKey: true, shiftKey: true }], ['KeyL', 'l', { ctrlKey: true }], ['KeyD', 'd', { altKey: true }],
+  ['KeyF', 'f', { ctrlKey: true }], ['KeyP', 'p', { ctrlKey: true }], ['KeyT', 't', { ctrlKey: true }],
+  ['KeyT', 'T', { ctrlKey: true, shiftKey: true }], ['KeyN', 'n', { ctrlKey: true }], ['KeyW', 'w', { ctrlKey: true }],
+  ['Tab', 'Tab', { ctrlKey: true }], ['PageDown', 'PageDown', { ctrlKey: true }], ['Digit1', '1', { ctrlKey: true }],
+  ['Equal', '=', { ctrlKey: true }], ['Minus', '-', { ctrlKey: true }], ['Digit0', '0', { ctrlKey: true }],
+  ['F11', 'F11', {}], ['F12', 'F12', {}], ['KeyI', 'I', { ctrlKey: true, shiftKey: true }],
+  ['ArrowLeft', 'ArrowLeft', { altKey: true }], ['ArrowRight', 'ArrowRight', { altKey: true }],
+  ['KeyA', 'a', { metaKey: true }], ['KeyQ', 'q', { metaKey: true, shiftKey: true }],
+];
+
+test('the browser\'s own shortcuts stay the browser\'s: none is prevented, the prompt still waits', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const before = await pageRecord(page);
+  const prevented = await dispatchedKeys(page, browserShortcuts);
+  const taken = browserShortcuts.filter((_, index) => prevented[index]).map(([code, , modifiers]) =>
+    `${Object.keys(modifiers).join('+')} ${code}`);
+  assert.deepEqual(taken, [], 'shortcuts that the page took');
+  assert.equal((await pageRecord(page)).lastKeyTime, before.lastKeyTime, 'no key reached the program');
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
+  // A PC key beside them is the program's: Ctrl+Shift+L, then the prompt's answer.
+  assert.deepEqual(await dispatchedKeys(page, [['KeyL', 'L', { ctrlKey: true, shiftKey: true }]]), [true]);
+  await waitForWaits(page, 2);
+  assert.equal(await differences(page, 'page-after-shortcuts', reference(2)), null);
+  await context.close();
+});
+
+const focused = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+
+test('Tab takes the focus to every button, where keys are the page\'s; Enter and Space press them; Escape gives the keys back', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  assert.equal(await focused(page), 'frame', 'the picture has the focus from the start');
+  const order = [];
+  for (let press = 0; press < 5; press += 1) {
+    await page.keyboard.press('Tab');
+    order.push(await focused(page));
+  }
+  assert.deepEqual(order, ['fullscreen', 'screenshot', 'record', 'speed', 'share'], 'Run again is disabled during the run');
+  for (let press = 0; press < 3; press += 1) await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(page), 'screenshot');
+  const before = await pageRecord(page);
+  await page.keyboard.press('a');
+  assert.equal((await pageRecord(page)).lastKeyTime, before.lastKeyTime, 'the key did not reach the program');
+  assert.match(await page.textContent('#hint'), /Escape/);
+  const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Space')]);
+  assert.match(shot.suggestedFilename(), /\.png$/);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'record');
+  await page.keyboard.press('Enter');
+  await until(page, () => document.title.includes('REC'));
+  assert.equal(await focused(page), 'record', 'a key on a button keeps the focus there');
+  await page.keyboard.press('Escape');
+  assert.equal(await focused(page), 'frame');
+  assert.equal(await page.textContent('#status'), 'waiting for a key', 'Escape gave the focus back, not a key');
+  await page.keyboard.press('a');
+  await waitForWaits(page, 2);
+  const [gif] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
+  assert.match(gif.suggestedFilename(), /\.gif$/);
+  assert.equal(await focused(page), 'frame', 'a click on a button gives the keys back to the picture');
+  await page.keyboard.press('a');
+  await waitForWaits(page, 3);
+  await context.close();
+});
+
+test('after the end the next step is in sight: the status, the focus on Run again, and a key runs again', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await waitForWaits(page, wait);
+    await page.keyboard.press('a');
+  }
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  assert.equal(await focused(page), 'run-again');
+  assert.match(await page.textContent('#hint'), /^The run has ended: a key or Run again runs it once more/);
+  // A held key's repeat runs nothing; a key does, at the first prompt afresh.
+  assert.deepEqual(await page.evaluate(() => {
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyA', key: 'a', repeat: true, bubbles: true, cancelable: true }));
+    return kestrelPage.record.runs;
+  }), 1);
+  assert.equal((await pageRecord(page)).runs, 1);
+  await page.keyboard.press('b');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  assert.equal(await focused(page), 'frame', 'the keys are the new run\'s');
+  assert.equal(await differences(page, 'page-key-runs-again', reference(1)), null);
+  await page.keyboard.press('a');
+  await waitForWaits(page, 2);
+  await context.close();
+});
+
+test('a wrong pace says so in plain words and links to the address without it', async () => {
+  const context = await session.browser.newContext();
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}?record=0&pace=fast`);
+  await waitForEnd(page);
+  assert.match(await page.textContent('#hint'), /pace that is no whole number of lines a second from 1 to 1000000/);
+  const link = await page.evaluate(() => ({ focused: document.activeElement.tagName, href: document.querySelector('#hint a').href }));
+  assert.deepEqual(link, { focused: 'A', href: `${session.base}?record=0` });
+  await page.keyboard.press('Enter');
+  await page.waitForURL(`${session.base}?record=0`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.textContent('#status'), 'waiting for a key');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('opened as a file, the page says that it needs a web server and how to start one', async () => {
+  const context = await session.browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`file://${resolve(projectRoot, 'build-web/index.html')}`);
+  await until(page, () => document.getElementById('status').textContent === 'cannot run from a file');
+  assert.match(await page.textContent('#hint'), /needs a web server.*scripts\/web/);
+  await context.close();
+});
+
+test('a program that cannot be loaded says so, where the status would say loading for ever', async () => {
+  const context = await session.browser.newContext({ serviceWorkers: 'block' });
+  await context.route('**/kestrel4.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+  const page = await context.newPage();
+  await page.goto(session.base);
+  await until(page, () => document.getElementById('status').textContent === 'stopped');
+  assert.match(await page.textContent('#hint'), /could not be loaded.*reload the page/);
+  await context.close();
+});
+
+test('the canvas\'s text alternative names the words on the screen at each stage', async () => {
+  const { page, context } = await openAtFirstWait(session, '?pace=4000');
+  const label = () => page.evaluate(() => document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label'));
+  const whileDrawing = (words) => until(page, (want) => document.getElementById('status').textContent === 'drawing' &&
+    document.querySelector('#frame canvas:not([hidden])').getAttribute('aria-label') === want, words);
+  assert.equal(await label(), "KESTREL4's screen: First, just a triangle. Hit any key to start");
+  await page.keyboard.press('a');
+  await whileDrawing("KESTREL4's screen");  // the prompt erased, the triangle drawn
+  await waitForWaits(page, 2, 20000);
+  assert.equal(await label(), "KESTREL4's screen: Now a pattern. Hit any key to start");
+  await page.keyboard.press('a');
+  await whileDrawing("KESTREL4's screen");  // the fans
+  await waitForWaits(page, 3, 20000);
+  assert.equal(await label(), "KESTREL4's screen: HIT ANY KEY TO END");
+  await page.keyboard.press('a');
+  await waitForEnd(page);
+  // Run again, and end it during the triangle: no prompt is left on the screen.
+  await page.keyboard.press('a');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  assert.equal(await label(), "KESTREL4's screen: First, just a triangle. Hit any key to start");
+  await page.keyboard.press('a');
+  await page.keyboard.press('b');
+  await waitForEnd(page);
+  assert.equal(await label(), "KESTREL4's screen");
+  await context.close();
+});
+
+// Until the triangle has been presented `count` more times while the run is still drawing it:
+// at full speed it comes whole at the next prompt.
+async function drawsThePacedTriangle(page, count) {
+  const { presents } = await pageRecord(page);
+  await page.keyboard.press('a');
+  await until(page, ([before, more]) => kestrelPage.record.waits === 1 &&
+    document.getElementById('status').textContent === 'drawing' && kestrelPage.record.presents >= before + more,
+  [presents, count]);
+}
+
+test('the speed control paces the run, writes the address, and the pace survives a reload', async () => {
+  const { page, context } = await openAtFirstWait(session, '?record=0');
+  assert.equal(await page.inputValue('#speed'), '');
+  await page.selectOption('#speed', '2000');
+  assert.equal(new URL(page.url()).search, '?record=0&pace=2000');
+  assert.equal(await focused(page), 'frame', 'a choice by the pointer gives the keys back');
+  await drawsThePacedTriangle(page, 5);  // 12,024 lines at 2,000 a second: 6 s
+  await page.reload();
+  await waitForWaits(page, 1);
+  assert.equal(await page.inputValue('#speed'), '2000');
+  await drawsThePacedTriangle(page, 5);
+  await page.selectOption('#speed', '');
+  assert.equal(new URL(page.url()).search, '?record=0');
+  await waitForWaits(page, 2);
+  // A valid pace of the address's own is shown; a wrong one is left to the program's refusal.
+  await page.goto(`${session.base}?pace=4000`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.inputValue('#speed'), '4000');
+  await page.goto(`${session.base}?pace=4000x`);
+  await waitForEnd(page);
+  assert.equal(await page.inputValue('#speed'), '');
+  await context.close();
+});
+
+test('Share copies the link with its pace and says so, or hands it to the share sheet', async () => {
+  const context = await session.browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.base });
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}?record=0&pace=20000`);
+  await waitForWaits(page, 1);
+  assert.equal(await page.evaluate(() => 'share' in navigator), false, 'this browser has no share sheet');
+  await page.click('#share');
+  await until(page, () => document.getElementById('share').textContent === 'Link copied');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `${session.base}?pace=20000`);
+  // With a share sheet (stood in for here) the link goes there.
+  await page.addInitScript(() => { navigator.share = async (data) => { window.sharedData = data; }; });
+  await page.reload();
+  await waitForWaits(page, 1);
+  await page.click('#share');
+  await until(page, () => window.sharedData !== undefined);
+  assert.deepEqual(await page.evaluate(() => window.sharedData), { title: 'KESTREL4', url: `${session.base}?pace=20000` });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('downloads are numbered on across loads, from a fresh number when the stored one is no number', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const screenshotName = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('PrintScreen')]);
+    return download.suggestedFilename();
+  };
+  assert.equal(await screenshotName(), 'kestrel4-0001.png');
+  await page.reload();
+  await waitForWaits(page, 1);
+  assert.equal(await screenshotName(), 'kestrel4-0002.png');
+  await page.evaluate(() => window.localStorage.setItem('kestrel4-last-png', '7; DROP'));
+  assert.equal(await screenshotName(), 'kestrel4-0001.png');
+  await context.close();
+  // Where the page may keep nothing, the load's time is in the name.
+  const { page: unkept, context: unkeptContext } = await openAtFirstWait(session);
+  await unkept.addInitScript(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('no storage here', 'SecurityError'); } }));
+  await unkept.reload();
+  await waitForWaits(unkept, 1);
+  const [download] = await Promise.all([unkept.waitForEvent('download'), unkept.keyboard.press('PrintScreen')]);
+  assert.match(download.suggestedFilename(), /^kestrel4-[0-9]{8}-[0-9]{6}-0001\.png$/);
+  await unkeptContext.close();
+});
+
 test('PrintScreen downloads the exact picture as kestrel4-0001.png, the button the next one', async () => {
   const { page, context, errors } = await openAtFirstWait(session);
   await page.keyboard.press('a');
@@ -187,7 +426,7 @@ test('the page carries its content security policy, the server sends it too, and
   const { page, context, errors } = await openAtFirstWait(session);
   const meta = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
   const header = (await page.request.get(session.base)).headers()['content-security-policy'];
-  assert.equal(header, `${meta}; frame-ancestors 'none'`);
+  assert.equal(header, `${meta}; frame-ancestors 'self'`);
   assert.deepEqual(errors, []);
   // An inline script is refused, and the tests' watch reports it.
   await page.evaluate(() => {

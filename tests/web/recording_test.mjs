@@ -3,14 +3,15 @@
 
 // The page's recording in Debian's Chromium, decoded by Pillow (tests/web/gif_frames.py):
 // ?record=1 at full speed gives the frames of the headless program's own recording, and the Record
-// button, pressed during a paced run and again, gives a whole GIF of the 16 colours with no delay
-// under 2 cs. Run: node --test recording_test.mjs, with build-web/ built and REFERENCE_RECORDING
-// naming the file of kestrel4-headless --record (no pace).
+// button, pressed during a paced run (with a key in the same turn) and again, gives a whole GIF of
+// the 16 colours that starts on the picture shown at the press, with no delay under 2 cs; the
+// warm-up at the first prompt changes none of it. Run: node --test recording_test.mjs, with
+// build-web/ built and REFERENCE_RECORDING naming the file of kestrel4-headless --record (no pace).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { resolve } from 'node:path';
-import { projectRoot, startPage, openAtFirstWait, waitForWaits, waitForEnd } from './page_driver.mjs';
+import { projectRoot, startPage, openAtFirstWait, pageRecord, until, waitForWaits, waitForEnd } from './page_driver.mjs';
 
 const reference = process.env.REFERENCE_RECORDING;
 let session;
@@ -69,10 +70,14 @@ test('Record during a paced run and again downloads the drawing from the prompt 
   const downloads = [];
   page.on('download', (download) => downloads.push(download));
   assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'false');
-  await page.click('#record');
+  // The click and the key in one turn of the page: the triangle's first lines come within 2 cs of
+  // the start, and the prompt shown at the click must still be the file's first frame.
+  await page.evaluate(() => {
+    document.getElementById('record').click();
+    document.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyA', key: 'a', bubbles: true }));
+  });
   assert.match(await page.title(), /\u25CF REC/);
   assert.equal(await page.getAttribute('#record', 'aria-pressed'), 'true');
-  await page.keyboard.press('a');
   await waitForWaits(page, 2);
   await page.waitForTimeout(heldWaitMs);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#record')]);
@@ -93,6 +98,27 @@ test('Record during a paced run and again downloads the drawing from the prompt 
   assert.equal(await waitForEnd(page), 'ended with exit code 0');
   assert.equal(downloads.length, 1, 'nothing more to download at the end');
   assert.equal(await page.isDisabled('#record'), true, 'no recording outside a run');
+  assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
+  await context.close();
+});
+
+test('the warm-up at the first prompt shows and changes nothing: Record after it gives the headless frames', async () => {
+  const { page, context, errors } = await openAtFirstWait(session);
+  await until(page, () => kestrelPage.record.warmUps === 1);
+  // Record takes the program's picture as the canvas's: after the warm-up, still the prompt.
+  await page.click('#record');
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await waitForWaits(page, wait);
+    await page.waitForTimeout(heldWaitMs);
+    if (wait < 3) await page.keyboard.press('a');
+  }
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('a')]);
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  const decoded = decode(await download.path());
+  assertValidRecording(decoded);
+  const waits = decoded.frames.filter((frame) => frame.delay >= heldWaitMs);
+  assert.deepEqual(waits.map((frame) => frame.indices), decode(reference).frames.map((frame) => frame.indices));
+  assert.equal((await pageRecord(page)).warmUps, 1, 'once a page');
   assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
   await context.close();
 });

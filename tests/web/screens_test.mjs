@@ -6,6 +6,7 @@
 // visit. Run: node --test screens_test.mjs, with build-web/ built.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { projectRoot, startPage, openAtFirstWait, watchedPage, until, pageRecord, waitForWaits, waitForEnd }
   from './page_driver.mjs';
@@ -35,7 +36,14 @@ test('a phone runs the whole program by taps: the picture, its surround, and in 
   await until(page, () => document.fullscreenElement?.id === 'frame');
   await page.touchscreen.tap(5, 5);
   assert.equal(await waitForEnd(page), 'ended with exit code 0');
-  assert.match(await page.textContent('#hint'), /Run again/);
+  // The end leaves fullscreen: the status and Run again are in sight, and a tap runs again.
+  await until(page, () => document.fullscreenElement === null);
+  assert.match(await page.textContent('#hint'), /^The run has ended: a tap on the picture, a key or Run again/);
+  assert.ok(await page.isVisible('#status'));
+  const runAgain = await page.locator('#run-again').boundingBox();
+  assert.ok(runAgain && runAgain.y + runAgain.height <= phone.viewport.height, JSON.stringify(runAgain));
+  await page.tap('#frame canvas:not([hidden])');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -56,6 +64,66 @@ test('a tap while the triangle is drawn ends the run; a mouse click answers no p
   await desktop.context.close();
 });
 
+// A scripted pad: navigator.getGamepads gives window.testPad (null: none connected) until
+// `forbidden`, when it throws as a permission policy makes it.
+async function withScriptedPad(page, forbidden = false) {
+  await page.addInitScript((forbid) => {
+    window.testPad = null;
+    navigator.getGamepads = () => {
+      if (forbid) throw new DOMException('gamepads are not allowed here', 'SecurityError');
+      return [window.testPad];
+    };
+  }, forbidden);
+}
+
+const connectPad = (page) => page.evaluate(() => {
+  window.testPad = { index: 0, connected: true, buttons: Array.from({ length: 16 }, () => ({ pressed: false, value: 0 })) };
+  window.dispatchEvent(new Event('gamepadconnected'));
+});
+const setPadButton = (page, button, pressed) => page.evaluate(([index, down]) => {
+  window.testPad.buttons[index] = { pressed: down, value: down ? 1 : 0 };
+}, [button, pressed]);
+// Two frames, so that the once-a-frame poll has seen the last change.
+const twoFrames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+test('a gamepad\'s button answers a prompt as the space bar; the pad is polled only while connected', async () => {
+  const context = await session.browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  const { page, errors } = await watchedPage(context);
+  await withScriptedPad(page);
+  await page.goto(session.base);
+  await waitForWaits(page, 1);
+  assert.equal((await pageRecord(page)).padPolls, 0, 'no pad, no poll');
+  await connectPad(page);
+  await setPadButton(page, 0, true);
+  await waitForWaits(page, 2);
+  await twoFrames(page);
+  assert.equal((await pageRecord(page)).waits, 2, 'a button held is one press');
+  await setPadButton(page, 0, false);
+  await twoFrames(page);
+  await setPadButton(page, 7, true);  // another button: Start, say
+  await waitForWaits(page, 3);
+  await page.evaluate(() => { window.testPad = null; window.dispatchEvent(new Event('gamepaddisconnected')); });
+  await twoFrames(page);
+  const polls = (await pageRecord(page)).padPolls;
+  await twoFrames(page);
+  assert.equal((await pageRecord(page)).padPolls, polls, 'the polling ended with the pad');
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  // Where a permission policy forbids gamepads nothing breaks, and the keys still answer.
+  const forbiddenContext = await session.browser.newContext();
+  const forbidden = await watchedPage(forbiddenContext);
+  await withScriptedPad(forbidden.page, true);
+  await forbidden.page.goto(session.base);
+  await waitForWaits(forbidden.page, 1);
+  await connectPad(forbidden.page);
+  await twoFrames(forbidden.page);
+  await forbidden.page.keyboard.press('a');
+  await waitForWaits(forbidden.page, 2);
+  assert.deepEqual(forbidden.errors, []);
+  await forbiddenContext.close();
+});
+
 test('from 320 px up nothing scrolls sideways, every button is inside and at least 24x24', async () => {
   for (const viewport of [{ width: 320, height: 568 }, { width: 390, height: 844 }, { width: 844, height: 390 }]) {
     const { page, context } = await openAtFirstWait(session, '', { ...phone, viewport });
@@ -68,7 +136,7 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
         buttons: [...document.querySelectorAll('button')].map((button) => ({ id: button.id, ...rect(button) })),
         hint: rect(document.getElementById('hint')),
         picture: rect(document.querySelector('#frame canvas:not([hidden])')),
-        frame: rect(document.getElementById('frame')),
+        frame: { width: document.getElementById('frame').clientWidth, height: document.getElementById('frame').clientHeight },
       };
     });
     const name = `${viewport.width}x${viewport.height}`;
@@ -83,6 +151,143 @@ test('from 320 px up nothing scrolls sideways, every button is inside and at lea
     assert.ok(filled > 0.99, `${name}: the picture fills ${filled} of its area`);
     await context.close();
   }
+});
+
+// A page of this origin that holds the page in an iframe of `width`×`height` CSS pixels (the
+// server lets the pages of its own origin frame it).
+async function openEmbedded(device, width, height) {
+  const context = await session.browser.newContext({ ...device, serviceWorkers: 'block' });
+  await context.route(`${session.base}embedding.html`, (route) => route.fulfill({ contentType: 'text/html',
+    body: '<!DOCTYPE html><title>Embedding</title><link rel="icon" href="favicon.png">' +
+      `<iframe src="./" width="${width}" height="${height}" title="KESTREL4" allow="fullscreen"></iframe>` }));
+  const { page, errors } = await watchedPage(context);
+  await page.goto(`${session.base}embedding.html`);
+  const inner = page.frames().find((frame) => frame !== page.mainFrame());
+  await until(inner, () => typeof kestrelPage !== 'undefined' && kestrelPage.record.waits >= 1);
+  return { page, inner, context, errors };
+}
+
+const innerWaits = (inner, n) => until(inner, (count) => kestrelPage.record.waits >= count, n);
+
+test('embedded in an iframe: a whole run by a click and keys, and one by taps', async () => {
+  const desktop = await openEmbedded({ viewport: { width: 1000, height: 800 } }, 640, 520);
+  await desktop.page.keyboard.press('a');  // the embedding page has the keys until a click
+  assert.equal(await desktop.inner.evaluate(() => kestrelPage.record.waits), 1);
+  assert.match(await desktop.inner.textContent('#hint'), /^Click the picture to give it the keys/);
+  await desktop.inner.click('#frame');
+  assert.match(await desktop.inner.textContent('#hint'), /^Press a key/);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await innerWaits(desktop.inner, wait);
+    await desktop.page.keyboard.press('a');
+  }
+  assert.equal(await waitForEnd(desktop.inner), 'ended with exit code 0');
+  assert.deepEqual(desktop.errors, []);
+  await desktop.context.close();
+
+  const phoneEmbedded = await openEmbedded(phone, 360, 400);
+  for (let wait = 1; wait <= 3; wait += 1) {
+    await innerWaits(phoneEmbedded.inner, wait);
+    await phoneEmbedded.inner.tap('#frame');
+  }
+  assert.equal(await waitForEnd(phoneEmbedded.inner), 'ended with exit code 0');
+  await phoneEmbedded.context.close();
+});
+
+test('embedded in a small iframe nothing overflows, and every button is inside', async () => {
+  for (const [width, height] of [[320, 240], [400, 300], [640, 480]]) {
+    const { inner, context } = await openEmbedded({ viewport: { width: 1000, height: 800 } }, width, height);
+    const layout = await inner.evaluate(() => ({
+      scrollWidth: document.documentElement.scrollWidth,
+      scrollHeight: document.documentElement.scrollHeight,
+      width: window.innerWidth,
+      height: window.innerHeight,
+      buttons: [...document.querySelectorAll('button')].map((button) => ({ id: button.id, ...button.getBoundingClientRect().toJSON() })),
+      picture: document.querySelector('#frame canvas:not([hidden])').getBoundingClientRect().toJSON(),
+    }));
+    const name = `${width}x${height}`;
+    assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+      `${name}: the page is ${layout.scrollWidth}x${layout.scrollHeight}`);
+    for (const button of layout.buttons)
+      assert.ok(button.right <= layout.width && button.bottom <= layout.height, `${name}: ${button.id} at ${JSON.stringify(button)}`);
+    assert.ok(layout.picture.height >= height / 3, `${name}: the picture is ${layout.picture.width}x${layout.picture.height}`);
+    await context.close();
+  }
+});
+
+// The layout shift from the page's start to its first prompt shown, with the picture presented
+// and one more frame drawn. Every shift counts: no input comes before, and Chromium's touch
+// emulation marks a phone's shifts as after input, which CLS would leave out.
+async function layoutShiftToFirstPrompt(device) {
+  const context = await session.browser.newContext(device);
+  const { page, errors } = await watchedPage(context);
+  await page.addInitScript(() => {
+    window.layoutShift = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.layoutShift += entry.value;
+    }).observe({ type: 'layout-shift', buffered: true });
+  });
+  // A phone's slower processor, as a mobile audit takes it: a paint may come before the script.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.goto(session.base);
+  await waitForWaits(page, 1);
+  const shift = await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.layoutShift)))));
+  assert.deepEqual(errors, []);
+  await context.close();
+  return shift;
+}
+
+test('the page has its layout before the program runs: no layout shift to speak of', async () => {
+  for (const [name, device] of [['phone', phone], ['desktop', { viewport: { width: 1366, height: 768 } }]]) {
+    const shift = await layoutShiftToFirstPrompt(device);
+    console.log(`layout shift to the first prompt, ${name}: ${shift.toFixed(4)}`);
+    assert.ok(shift < 0.05, `${name}: layout shift ${shift}`);
+  }
+});
+
+test('the page describes itself: its description, one main landmark, a heading, a maskable icon', async () => {
+  const { page, context } = await openAtFirstWait(session);
+  const found = await page.evaluate(async () => ({
+    description: document.querySelector('meta[name="description"]')?.content ?? '',
+    mains: document.querySelectorAll('main').length,
+    heading: document.querySelector('main h1')?.textContent,
+    pictureInMain: document.querySelector('main #frame') !== null,
+    manifest: await (await fetch(document.querySelector('link[rel="manifest"]').href)).json(),
+  }));
+  assert.match(found.description, /triangle/);
+  assert.equal(found.mains, 1);
+  assert.equal(found.heading, 'KESTREL4');
+  assert.ok(found.pictureInMain);
+  const maskable = found.manifest.icons.find((icon) => icon.purpose === 'maskable');
+  assert.ok(maskable, 'a maskable icon');
+  const icon = await page.request.get(session.base + maskable.src);
+  assert.equal(icon.status(), 200);
+  assert.equal(icon.headers()['content-type'], 'image/png');
+  await context.close();
+});
+
+// The window's rule, run by the page on the same table as desktop_test's: each size's scale.
+const wholeScaleRows = readFileSync(resolve(projectRoot, 'tests/whole_scale_sizes.tsv'), 'utf8').split('\n')
+  .filter((line) => line !== '' && !line.startsWith('#'))
+  .map((line) => { const [width, height, scale, why] = line.split('\t'); return { width: Number(width), height: Number(height), scale, why }; });
+
+test('the page takes the window\'s whole scale on the shared table of sizes, and shows it', async () => {
+  const { page, context } = await openAtFirstWait(session, '', { viewport: { width: 1400, height: 1200 } });
+  assert.ok(wholeScaleRows.length > 0);
+  for (const row of wholeScaleRows) {
+    const scale = await page.evaluate(([width, height]) => kestrelPage.scaleWithin(width, height), [row.width, row.height]);
+    const fit = Math.min(row.width / 640, row.height / 480);
+    assert.equal(row.scale === 'fit' ? scale === fit : scale === Number(row.scale), true,
+      `${row.width}x${row.height} (${row.why}): ${scale}`);
+  }
+  // A tall tab: the width's fit is 2.19, and the canvas itself is shown at 2, sharp.
+  const shown = await page.evaluate(() => {
+    const canvas = document.querySelector('#frame canvas:not([hidden])');
+    return { id: canvas.id, width: canvas.getBoundingClientRect().width };
+  });
+  assert.deepEqual(shown, { id: 'screen', width: 1280 });
+  await context.close();
 });
 
 // The inked pixels of the prompt's glyphs that leave no ink where the shown picture holds them:

@@ -131,6 +131,19 @@ TEST_F(Folder, AnEndWithoutDestructorsLeavesNoNewFile) {
     EXPECT_EQ(contentsOf(file("picture.png")), "old");
 }
 
+// Only a regular file is replaced: not a folder, nor a device, whose name Windows keeps in every
+// folder (NUL), and nothing is made beside them.
+TEST_F(Folder, AReplacementRefusesWhatIsNoRegularFile) {
+    std::filesystem::create_directory(root / "run.gif");
+    const OutputFile folder = OutputFile::replacing(file("run.gif"));
+    EXPECT_FALSE(folder.isOpen());
+    EXPECT_EQ(folder.error(), EISDIR);
+    const OutputFile device = OutputFile::replacing(file("NUL"));
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.reason(), "not a regular file, and only a regular file is replaced");
+    EXPECT_EQ(names(), std::vector<std::string>{"run.gif"});
+}
+
 TEST_F(Folder, AMissingFolderOrAFileForAFolderSaysWhy) {
     EXPECT_EQ(OutputFile::replacing(file("missing\\picture.png")).error(), ENOENT);
     EXPECT_EQ(OutputFile::createFirstFree(file("missing"), numbered, 9).error(), ENOENT);

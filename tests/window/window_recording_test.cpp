@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,6 +32,8 @@ std::vector<std::string> folderContents(const std::filesystem::path& folder) {
 
 class WindowRecording : public KestrelWindow {
 protected:
+    using KestrelWindow::KestrelWindow;
+
     // Starts a recording run and finds its window by the title that carries the mark.
     void launchRecording(LaunchSettings settings) {
         settings.arguments.insert(settings.arguments.end(), {"--scale", "1", "--record", gifPath().string()});
@@ -44,7 +47,8 @@ protected:
         ASSERT_EQ(folderContents(workingDirectory), std::vector<std::string>{"run.gif"}) << "a file was left beside it";
         const gif_reading::DecodedFile decoded = gif_reading::decodeFile(gifPath().string());
         ASSERT_FALSE(decoded.frames.empty());
-        EXPECT_EQ(decoded.colours, std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
+        EXPECT_EQ(decoded.colours,
+                  std::vector<std::uint32_t>(platform::defaultPalette.begin(), platform::defaultPalette.end()));
         EXPECT_TRUE(decoded.loops);
         std::size_t next = 0;
         for (std::size_t i = 0; i < decoded.frames.size(); ++i) {
@@ -58,6 +62,22 @@ protected:
     }
 
     std::filesystem::path gifPath() const { return workingDirectory / "run.gif"; }
+
+    // The line that names the file once it is complete, by its whole path, as a screenshot's does.
+    std::string savedLine() const {
+        return "kestrel4: recording saved as " + std::filesystem::canonical(gifPath()).string() + "\n";
+    }
+
+    void putOldFile() {
+        std::ofstream old(gifPath());
+        old << "the file from before";
+    }
+
+    void expectTheOldFileAlone() {
+        EXPECT_EQ(folderContents(workingDirectory), std::vector<std::string>{"run.gif"}) << "a file was left beside it";
+        std::ifstream old(gifPath());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the file from before");
+    }
 };
 
 // Paced, so that the fans last seconds, and ended by SIGTERM while they are drawn.
@@ -80,6 +100,7 @@ TEST_F(WindowRecording, StoppedBySigtermDuringTheFansLeavesAValidFile) {
     EXPECT_NE(last, expectedAt(Wait::patternPrompt)) << "the fans' first lines are in the file";
     EXPECT_NE(last, expectedAt(Wait::finalPrompt)) << "the file ends where the run was stopped";
     expectRecordingOf({Wait::firstPrompt, Wait::patternPrompt}, last);
+    EXPECT_EQ(process->errorOutput(), savedLine());
 }
 
 // Every other way a run ends also finishes the file: one row each.
@@ -109,6 +130,7 @@ TEST_P(RecordingEnds, WithACompleteFile) {
         break;
     }
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+    EXPECT_EQ(process->errorOutput(), savedLine());
     if (GetParam().end == RecordingEnd::endOfRun)
         expectRecordingOf({Wait::firstPrompt, Wait::patternPrompt, Wait::finalPrompt}, expectedAt(Wait::finalPrompt));
     else
@@ -121,26 +143,51 @@ INSTANTIATE_TEST_SUITE_P(Ends, RecordingEnds,
                                            RecordingEndCase{"TheLastKey", RecordingEnd::endOfRun}),
                          [](const auto& c) { return std::string(c.param.name); });
 
-// A target that cannot be made is refused before any window: one line, exit code 2.
-TEST_F(KestrelWindow, ARecordingIntoAMissingFolderIsRefusedAtTheStart) {
+// A target that cannot be made, or that may not be replaced, is refused before any window: one
+// line, exit code 2. Before, a FIFO at the path (a reader waiting for the GIF) was replaced.
+struct RefusedTargetCase {
+    const char* name;
+    const char* path;
+    bool fifo;  // a FIFO is made at the path first
+    const char* reason;
+};
+
+void PrintTo(const RefusedTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedTarget : public KestrelWindow, public ::testing::WithParamInterface<RefusedTargetCase> {};
+
+TEST_P(RefusedTarget, AtTheStart) {
+    const RefusedTargetCase& c = GetParam();
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo((workingDirectory / c.path).c_str(), 0644), 0);
+    }
     LaunchSettings settings;
-    settings.arguments = {"--record", "missing/run.gif"};
+    settings.arguments = {"--record", c.path};
     ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+    const std::string shown = c.fifo ? (workingDirectory / c.path).string() : c.path;
     EXPECT_EQ(expectRefusedBeforeAnyWindow({recordingTitle, windowTitle}),
-              "kestrel4: cannot write the recording 'missing/run.gif': No such file or directory\n");
+              "kestrel4: cannot write the recording '" + shown + "': " + c.reason + "\n");
+    if (c.fifo) {
+        EXPECT_EQ(std::filesystem::status(workingDirectory / c.path).type(), std::filesystem::file_type::fifo);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedTarget,
+    ::testing::Values(RefusedTargetCase{"MissingFolder", "missing/run.gif", false, "No such file or directory"},
+                      RefusedTargetCase{"Fifo", "run.gif", true,
+                                        "not a regular file, and only a regular file is replaced"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A file size limit stands for a full disk: the write fails during the triangle. The recording
 // stops with one line and a note in the title, the run goes on, and the file that was there stays.
 TEST_F(WindowRecording, AWriteThatFailsStopsTheRecordingAndTheRunGoesOn) {
-    {
-        std::ofstream old(gifPath());
-        old << "the file from before";
-    }
+    putOldFile();
     LaunchSettings settings;
     settings.arguments = {"--pace", "4000"};
-    // 64 blocks of 512 bytes; SIGXFSZ ignored, so that the write fails with EFBIG instead.
-    settings.launcher = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "sh"};
+    // 64 blocks of 512 bytes, SIGXFSZ as the shell leaves it: it ended the program (exit 153) with
+    // the new file left, until the program ignored it for the write's EFBIG.
+    settings.launcher = {"/bin/sh", "-c", "trap - XFSZ; ulimit -f 64; exec \"$@\"", "sh"};
     ASSERT_NO_FATAL_FAILURE(launchRecording(settings));
     ASSERT_TRUE(shows(Wait::firstPrompt));
     press(keyA);
@@ -161,9 +208,62 @@ TEST_F(WindowRecording, AWriteThatFailsStopsTheRecordingAndTheRunGoesOn) {
     process->sendSignal(SIGTERM);
     ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
     EXPECT_EQ(process->errorOutput(), line) << "one line, once";
-    EXPECT_EQ(folderContents(workingDirectory), std::vector<std::string>{"run.gif"});
-    std::ifstream old(gifPath());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the file from before");
+    expectTheOldFileAlone();
+}
+
+// SIGQUIT (the terminal's quit key) ends the process by its default action, a core dump: the old file stays, and
+// no new file beside it. Before, every such run left one more hidden file.
+TEST_F(WindowRecording, SigquitLeavesTheOldFileAndNoNewOne) {
+    putOldFile();
+    LaunchSettings settings;
+    settings.launcher = {"/bin/sh", "-c", "ulimit -c 0; exec \"$@\"", "sh"};
+    ASSERT_NO_FATAL_FAILURE(launchRecording(settings));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    process->sendSignal(SIGQUIT);
+    const std::optional<int> status = process->waitForExit(exitTimeout);
+    ASSERT_TRUE(status) << "kestrel4 still runs after SIGQUIT";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGQUIT) << describeStatus(*status);
+    expectTheOldFileAlone();
+}
+
+// The X server lost: Xlib's end of the process left the recording unfinished, as a hidden file.
+class RecordingOnADyingXServer : protected OwnXServer, public WindowRecording {
+protected:
+    RecordingOnADyingXServer()
+        : WindowRecording(ownServer.display(), "no X server of the test's own: " + ownServer.error()) {}
+};
+
+TEST_F(RecordingOnADyingXServer, FinishesTheFileWhenTheServerIsKilled) {
+    ASSERT_NO_FATAL_FAILURE(launchRecording({}));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    press(keyA);
+    ASSERT_TRUE(shows(Wait::patternPrompt));
+    x.disconnect();
+    ownServer.kill(SIGKILL);
+    const std::optional<int> status = process->waitForExit(exitTimeout);
+    ASSERT_TRUE(status) << "kestrel4 still runs " << exitTimeout.count() << " s after its X server ended";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describeStatus(*status);
+    expectRecordingOf({Wait::firstPrompt, Wait::patternPrompt}, expectedAt(Wait::patternPrompt));
+    EXPECT_EQ(process->errorOutput(), "kestrel4: the connection to the X server was lost\n" + savedLine());
+}
+
+// The recording is renamed over its path at the end: a screenshot saved under that name first was
+// replaced by it, after it had been reported as saved.
+TEST_F(KestrelWindow, AScreenshotNeverTakesTheRecordingsName) {
+    LaunchSettings settings;
+    settings.arguments = {"--scale", "1", "--record", "kestrel4-0001.png"};
+    expectedScale = 1;
+    ASSERT_NO_FATAL_FAILURE(start(std::move(settings)));
+    ASSERT_NO_FATAL_FAILURE(findWindowTitled(recordingTitle));
+    ASSERT_TRUE(shows(Wait::firstPrompt));
+    press({"Print", {}});
+    const std::filesystem::path screenshot = workingDirectory / "kestrel4-0002.png";
+    EXPECT_TRUE(waitUntil([&] { return pictures::readPng(screenshot.string()).has_value(); }, pictureTimeout))
+        << "no screenshot under the next name; error output: " << process->errorOutput();
+    process->sendSignal(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(expectCleanEnd());
+    EXPECT_TRUE(pictures::readPng(screenshot.string()).has_value()) << "the screenshot was replaced";
+    EXPECT_FALSE(gif_reading::decodeFile((workingDirectory / "kestrel4-0001.png").string()).frames.empty());
 }
 
 }  // namespace
