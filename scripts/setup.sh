@@ -124,6 +124,13 @@ kestrel_wine_environment() {
   export WINEPREFIX="${WINEPREFIX:-$kestrel_root/build-win32-wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   [ -e "$WINEPREFIX/system.reg" ] || timeout 120 wineboot -i >/dev/null 2>&1
+  # One server for all the programs that follow: one that ends as its last client goes raced the
+  # next test's start under ctest -j ("wine client error: recvmsg: Connection reset by peer").
+  # 2: a server runs already. tests/win32/window_test.sh ends it. Its helpers (services.exe and
+  # the rest) start here, on /dev/null: started by a test, they would hold its output pipe open,
+  # and ctest would wait for them as long as the server lives.
+  timeout 60 wineserver -p || [ $? -eq 2 ]
+  timeout 120 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 # Builds the Windows programs into the given directory (default build-win32/) with the given
