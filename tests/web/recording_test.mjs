@@ -41,15 +41,22 @@ function assertValidRecording(decoded) {
 // A wait held this long before its key, so that its frame is told from the drawing's by its delay.
 const heldWaitMs = 400;
 
-test('?record=1 at full speed gives the headless recording\'s frames, downloaded at the end', async () => {
-  const { page, context, errors } = await openAtFirstWait(session, '?record=1');
-  assert.match(await page.title(), /\u25CF REC/, 'the mark in the title while recording');
+// Holds each of the three waits for heldWaitMs before its key; the last key ends the run and
+// downloads the recording.
+async function holdEachWaitToTheEnd(page) {
   for (let wait = 1; wait <= 3; wait += 1) {
     await waitForWaits(page, wait);
     await page.waitForTimeout(heldWaitMs);
     if (wait < 3) await page.keyboard.press('a');
   }
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('a')]);
+  return download;
+}
+
+test('?record=1 at full speed gives the headless recording\'s frames, downloaded at the end', async () => {
+  const { page, context, errors } = await openAtFirstWait(session, '?record=1');
+  assert.match(await page.title(), /\u25CF REC/, 'the mark in the title while recording');
+  const download = await holdEachWaitToTheEnd(page);
   assert.equal(await waitForEnd(page), 'ended with exit code 0');
   assert.equal(download.suggestedFilename(), 'kestrel4-0001.gif');
   assert.equal(await page.title(), 'KESTREL4', 'the mark gone with the recording');
@@ -107,12 +114,7 @@ test('the warm-up at the first prompt shows and changes nothing: Record after it
   await until(page, () => kestrelPage.record.warmUps === 1);
   // Record takes the program's picture as the canvas's: after the warm-up, still the prompt.
   await page.click('#record');
-  for (let wait = 1; wait <= 3; wait += 1) {
-    await waitForWaits(page, wait);
-    await page.waitForTimeout(heldWaitMs);
-    if (wait < 3) await page.keyboard.press('a');
-  }
-  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('a')]);
+  const download = await holdEachWaitToTheEnd(page);
   assert.equal(await waitForEnd(page), 'ended with exit code 0');
   const decoded = decode(await download.path());
   assertValidRecording(decoded);
