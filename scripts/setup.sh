@@ -1,5 +1,6 @@
 # Copyright (C) 2026 The KESTREL4 developers
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 
 # Shared by the scripts: installs what is missing, then builds. Sourced, not run.
 

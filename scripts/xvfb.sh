@@ -1,5 +1,6 @@
 # Copyright (C) 2026 The KESTREL4 developers
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 
 # Starts and stops the window tests' own X servers on free displays. Sourced.
 # DISPLAY gets a bare 1600x1200 Xvfb, where SDL focuses its own window; KESTREL_WM_DISPLAY a second

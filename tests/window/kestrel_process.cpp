@@ -305,4 +305,13 @@ std::optional<KestrelProcess::Scheduling> KestrelProcess::scheduling() const {
     return std::nullopt;
 }
 
+bool KestrelProcess::signalPending(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    const unsigned long long bit = 1ULL << (signal - 1);
+    for (std::string entry; std::getline(status, entry);)
+        if (entry.starts_with("SigPnd:") || entry.starts_with("ShdPnd:"))
+            if (std::stoull(entry.substr(entry.find(':') + 1), nullptr, 16) & bit) return true;
+    return false;
+}
+
 }  // namespace window_testing

@@ -94,6 +94,9 @@ public:
         long voluntarySwitches = 0;
     };
     std::optional<Scheduling> scheduling() const;
+    // Whether `signal` was sent to the child and not yet delivered (or taken from its mask), from
+    // /proc; false once it has ended.
+    bool signalPending(int signal) const;
     const std::string& error() const { return failure; }
 
 private:

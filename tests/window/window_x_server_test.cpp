@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <string>
-#include <thread>
 
 #include "tests/window/window_fixture.h"
 
@@ -79,7 +78,9 @@ TEST_P(StoppedXServer, ASecondSignalEndsTheProcessAtOnceWithExitCodeZero) {
     x.disconnect();
     ownServer.signal(SIGSTOP);
     process->sendSignal(GetParam().first);
-    std::this_thread::sleep_for(500ms);  // the end begins, and waits for the server
+    // Two of one signal sent before the first is delivered are one: the second waits for it.
+    ASSERT_TRUE(waitUntil([&] { return !process->signalPending(GetParam().first); }, exitTimeout))
+        << "the first signal was never delivered";
     process->sendSignal(GetParam().second);
     const std::optional<int> status = process->waitForExit(exitTimeout);
     ownServer.signal(SIGCONT);
