@@ -38,7 +38,8 @@ constexpr const char* usageText =
     "\n"
     "Options:\n"
     "  --picture FILE.png    write the final picture as a PNG (an existing FILE is replaced)\n"
-    "  --wait-pictures DIR   write the picture at each wait as DIR/wait-N.png\n"
+    "  --wait-pictures DIR   write the picture at each wait as DIR/wait-N.png (existing files are\n"
+    "                        replaced)\n"
     "  --record FILE.gif     record the run as an animated GIF on a virtual clock, the same bytes\n"
     "                        on every machine (an existing FILE is replaced)\n"
     "  --pace N              with --record: N lines a second of picture time (1 to 1000000;\n"
@@ -87,11 +88,31 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     return command;
 }
 
-bool writePng(const std::string& path, const std::uint8_t* pixels) {
+constexpr int waitCount = 3;  // the program's three prompts, each answered by one key
+
+// A picture the run will replace: its file is made before the run, so that a path that cannot
+// take it ends the program first, as --record's does.
+struct PictureFile {
+    std::string path;
+    desktop::OutputFile file;
+};
+
+std::string pictureProblem(const std::string& path, const std::string& reason) {
+    return "cannot write the picture " + desktop::quoted(path) + ": " + reason;
+}
+
+std::optional<PictureFile> startPicture(const std::string& path) {
+    PictureFile picture{path, desktop::OutputFile::replacing(path)};
+    if (picture.file.isOpen()) return picture;
+    std::fprintf(stderr, "kestrel4-headless: %s\n", pictureProblem(path, picture.file.reason()).c_str());
+    return std::nullopt;
+}
+
+bool writePng(PictureFile& picture, const std::uint8_t* pixels) {
     std::string error;
-    if (pngfile::replacePicture(path, pixels, screen::width, screen::height, platform::defaultPalette, error))
+    if (pngfile::completePicture(picture.file, pixels, screen::width, screen::height, platform::defaultPalette, error))
         return true;
-    std::fprintf(stderr, "kestrel4-headless: cannot write %s: %s\n", desktop::printable(path).c_str(), error.c_str());
+    std::fprintf(stderr, "kestrel4-headless: %s\n", pictureProblem(picture.path, error).c_str());
     return false;
 }
 
@@ -114,7 +135,7 @@ int main(int argc, char** argv) {
     // A signal ends the run at once, with the new file removed and whatever was at its path left.
     desktop::ReleaseStack releases;
     desktop::endCleanlyOnEverySignal(releases);
-    // The file is made first, so that a path it cannot go to ends the program before the run.
+    // The files are made first, so that a path one cannot go to ends the program before the run.
     std::optional<desktop::RecordingFile> recordingFile;
     if (command.recordingPath) {
         recordingFile.emplace(*command.recordingPath);
@@ -123,9 +144,19 @@ int main(int argc, char** argv) {
             return wrongUsageExitCode;
         }
     }
+    std::optional<PictureFile> finalPicture = command.picturePath.empty() ? std::nullopt
+                                                                          : startPicture(command.picturePath);
+    if (!command.picturePath.empty() && !finalPicture) return wrongUsageExitCode;
+    std::vector<PictureFile> waitPictures;
+    for (int wait = 1; !command.waitPicturesDirectory.empty() && wait <= waitCount; ++wait) {
+        std::optional<PictureFile> picture =
+            startPicture(command.waitPicturesDirectory + "/wait-" + std::to_string(wait) + ".png");
+        if (!picture) return wrongUsageExitCode;
+        waitPictures.push_back(std::move(*picture));
+    }
 
     headless::ScriptedRun script;
-    script.keysAtWaits = {{{'a', 30}}, {{'a', 30}}, {{'a', 30}}};
+    script.keysAtWaits.assign(waitCount, {{'a', 30}});
     script.keepPictures = !command.waitPicturesDirectory.empty();
     // Without --pace the lines take no picture time: each figure appears at once, as at full speed.
     if (command.recordingPath) script.recordingPace = headless::VirtualPace{command.linesPerSecond.value_or(0)};
@@ -143,10 +174,9 @@ int main(int argc, char** argv) {
         const std::string note = recorded ? recordingFile->savedNote() : recordingFile->problem();
         std::fprintf(stderr, "kestrel4-headless: %s\n", note.c_str());
     }
-    if (!command.picturePath.empty() && !writePng(command.picturePath, finalPixels)) return 1;
-    for (std::size_t wait = 0; wait < run.picturesAtWaits.size(); ++wait) {
-        const std::string path = command.waitPicturesDirectory + "/wait-" + std::to_string(wait + 1) + ".png";
-        if (!writePng(path, run.picturesAtWaits[wait].data())) return 1;
-    }
+    if (finalPicture && !writePng(*finalPicture, finalPixels)) return 1;
+    // A run that ended before a wait leaves no picture of it: its file goes, what was there stays.
+    for (std::size_t wait = 0; wait < waitPictures.size() && wait < run.picturesAtWaits.size(); ++wait)
+        if (!writePng(waitPictures[wait], run.picturesAtWaits[wait].data())) return 1;
     return recorded ? exitCode : 1;
 }

@@ -46,12 +46,17 @@ bool writePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int wid
     return true;
 }
 
-bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                    const std::array<std::uint32_t, 16>& palette, std::string& error) {
-    desktop::OutputFile file = desktop::OutputFile::replacing(path);
+bool completePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int width, int height,
+                     const std::array<std::uint32_t, 16>& palette, std::string& error) {
     if (file.isOpen() && writePicture(file, pixels, width, height, palette, error) && file.keep()) return true;
     if (file.error() != 0) error = file.reason();
     return false;
+}
+
+bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                    const std::array<std::uint32_t, 16>& palette, std::string& error) {
+    desktop::OutputFile file = desktop::OutputFile::replacing(path);
+    return completePicture(file, pixels, width, height, palette, error);
 }
 
 }  // namespace pngfile

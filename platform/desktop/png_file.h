@@ -17,6 +17,10 @@ namespace pngfile {
 // the file that holds the part written is the caller's (not kept, it is removed).
 bool writePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int width, int height,
                   const std::array<std::uint32_t, 16>& palette, std::string& error);
+// writePicture, then keep(): the file made by desktop::OutputFile::replacing is complete under its
+// path, or removed with what was there left. On failure says why in `error`.
+bool completePicture(desktop::OutputFile& file, const std::uint8_t* pixels, int width, int height,
+                     const std::array<std::uint32_t, 16>& palette, std::string& error);
 // The same picture as the whole new contents of `path`, through desktop::OutputFile::replacing:
 // what was there stays until the new file is complete.
 bool replacePicture(const std::string& path, const std::uint8_t* pixels, int width, int height,

@@ -5,8 +5,8 @@
 """kestrel4-headless --record, read back by Pillow (an independent decoder): the composed frame at
 each wait is the headless picture at that wait, index for index; the last frame is the final
 picture; the colour table is the 16 palette colours; no delay is below 2 cs; two runs give the
-same bytes. Then what may be replaced and what is refused at the start, one row each, and the
-endings that leave the old file: a full file size limit.
+same bytes. Then what may be replaced and what is refused at the start, one row each, the
+pictures' files too, and the endings that leave the old file: a full file size limit.
 
 usage: headless_recording_test.py KESTREL4_HEADLESS WORK_DIR
 """
@@ -148,6 +148,27 @@ class Recording(unittest.TestCase):
                 self.assertEqual(done.stderr, f"kestrel4-headless: cannot write the recording '{path}': {reason}\n")
                 self.assertEqual(os.lstat(path).st_ino, before.st_ino)
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(name for name, _, _ in rows))
+
+    def test_a_picture_that_cannot_be_written_is_refused_at_the_start(self):
+        # The pictures were made only after the whole run, which then ended with exit code 1; the
+        # recording of the same run was kept meanwhile.
+        os.mkfifo(os.path.join(self.dir, "fifo.png"))
+        os.makedirs(os.path.join(self.dir, "waits", "wait-2.png"))
+        fifo_reason = "not a regular file, and only a regular file is replaced"
+        rows = [
+            ("Fifo", ["--picture", "fifo.png"], "fifo.png", fifo_reason),
+            ("MissingFolder", ["--picture", "missing/final.png"], "missing/final.png", "No such file or directory"),
+            ("DirectoryAtAWaitsName", ["--wait-pictures", "waits"], "waits/wait-2.png", "Is a directory"),
+        ]
+        for name, arguments, refused, reason in rows:
+            with self.subTest(name):
+                before = sorted(os.walk(self.dir))
+                done = subprocess.run([program, "--record", "run.gif", *arguments], cwd=self.dir,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stderr, f"kestrel4-headless: cannot write the picture '{refused}': {reason}\n")
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(sorted(os.walk(self.dir)), before)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to run as another user than the file's owner")
     def test_another_users_file_in_a_sticky_folder_is_refused_at_the_start(self):
