@@ -1025,7 +1025,8 @@ TEST(OutputFile, ANameOfTheLongestLengthIsReplaced) {
 }
 
 // A signal that ends the process while a replacement is written leaves the old file and nothing
-// beside it: before, SIGQUIT left a hidden new file in every run. In a child, which it ends.
+// beside it: before, SIGQUIT left a hidden new file in every run, and SIGPIPE in the headless
+// program, which does not ignore it. In a child, which it ends.
 enum class Catcher { window, headless };
 
 struct EndingSignalCase {
@@ -1069,7 +1070,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingSignalCase{"Sigusr1InTheWindow", Catcher::window, {SIGUSR1}, SIGUSR1},
                     EndingSignalCase{"ASecondStopSignalInTheWindow", Catcher::window, {SIGTERM, SIGINT}, 0},
                     EndingSignalCase{"SigtermInTheHeadlessProgram", Catcher::headless, {SIGTERM}, SIGTERM},
-                    EndingSignalCase{"SigquitInTheHeadlessProgram", Catcher::headless, {SIGQUIT}, SIGQUIT}),
+                    EndingSignalCase{"SigquitInTheHeadlessProgram", Catcher::headless, {SIGQUIT}, SIGQUIT},
+                    EndingSignalCase{"SigpipeInTheHeadlessProgram", Catcher::headless, {SIGPIPE}, SIGPIPE}),
     caseName<EndingSignalCase>);
 
 // Under ulimit -f, SIGXFSZ ended both programs mid-run with the new file left. Caught from the

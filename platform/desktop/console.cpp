@@ -132,10 +132,11 @@ void writeAll(int descriptor, const std::uint8_t* bytes, std::size_t count) {
 }
 
 // Every signal whose default action ends the process, but the stop signals, which end the wait,
-// and SIGXFSZ, which is ignored.
+// and SIGXFSZ, which is ignored. SIGPIPE is taken only where it is not ignored: the window ignores
+// it, the headless program ends by it.
 std::vector<int> fatalSignals() {
-    std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-                             SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+    std::vector<int> signals{SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+                             SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
 }
