@@ -72,7 +72,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
             command.error = "option " + desktop::quoted(argument) + " needs a value";
         } else {
             const std::string_view value = arguments[++i];
-            if (argument == "--picture")
+            // An empty value (an unset variable in a script) would mean no picture, or the root folder.
+            if (value.empty() && argument != "--pace")
+                command.error = "option " + desktop::quoted(argument) + " needs " +
+                                (argument == "--wait-pictures" ? "a directory" : "a file");
+            else if (argument == "--picture")
                 command.picturePath = value;
             else if (argument == "--wait-pictures")
                 command.waitPicturesDirectory = value;
