@@ -105,10 +105,14 @@ std::string pictureProblem(const std::string& path, const std::string& reason) {
     return "cannot write the picture " + desktop::quoted(path) + ": " + reason;
 }
 
-std::optional<PictureFile> startPicture(const std::string& path) {
+// `taken`: the files made so far, which one of the same name would replace.
+std::optional<PictureFile> startPicture(const std::string& path, const std::vector<const desktop::OutputFile*>& taken) {
     PictureFile picture{path, desktop::OutputFile::replacing(path)};
-    if (picture.file.isOpen()) return picture;
-    std::fprintf(stderr, "kestrel4-headless: %s\n", pictureProblem(path, picture.file.reason()).c_str());
+    std::string reason = picture.file.isOpen() ? "" : picture.file.reason();
+    for (const desktop::OutputFile* other : taken)
+        if (reason.empty() && picture.file.replacesTheSameAs(*other)) reason = "another file of this run has that name";
+    if (reason.empty()) return picture;
+    std::fprintf(stderr, "kestrel4-headless: %s\n", pictureProblem(path, reason).c_str());
     return std::nullopt;
 }
 
@@ -148,15 +152,19 @@ int main(int argc, char** argv) {
             return wrongUsageExitCode;
         }
     }
+    std::vector<const desktop::OutputFile*> taken;
+    if (recordingFile) taken.push_back(&recordingFile->file());
     std::optional<PictureFile> finalPicture = command.picturePath.empty() ? std::nullopt
-                                                                          : startPicture(command.picturePath);
+                                                                          : startPicture(command.picturePath, taken);
     if (!command.picturePath.empty() && !finalPicture) return wrongUsageExitCode;
+    if (finalPicture) taken.push_back(&finalPicture->file);
     std::vector<PictureFile> waitPictures;
+    waitPictures.reserve(waitCount);  // `taken` points into it
     for (int wait = 1; !command.waitPicturesDirectory.empty() && wait <= waitCount; ++wait) {
         std::optional<PictureFile> picture =
-            startPicture(command.waitPicturesDirectory + "/wait-" + std::to_string(wait) + ".png");
+            startPicture(command.waitPicturesDirectory + "/wait-" + std::to_string(wait) + ".png", taken);
         if (!picture) return wrongUsageExitCode;
-        waitPictures.push_back(std::move(*picture));
+        taken.push_back(&waitPictures.emplace_back(std::move(*picture)).file);
     }
 
     headless::ScriptedRun script;

@@ -178,6 +178,15 @@ bool OutputFile::keep() {
     return error_ == 0;
 }
 
+bool OutputFile::replacesTheSameAs(const OutputFile& other) const {
+    if (!holdsDirectory() || !other.holdsDirectory() || replacedName_.empty() || replacedName_ != other.replacedName_)
+        return false;
+    struct stat here {
+    }, there{};
+    return ::fstat(directory_, &here) == 0 && ::fstat(other.directory_, &there) == 0 && here.st_dev == there.st_dev &&
+           here.st_ino == there.st_ino;
+}
+
 int OutputFile::finish() {
     const bool replaces = !replacedName_.empty();
     if (replaces && ::fsync(descriptor_) != 0) return errno;

@@ -75,6 +75,10 @@ public:
     // the file is then removed.
     bool keep();
 
+    // Whether both replace one name in one folder, however their paths spell it: the one kept
+    // last would take the place of the other.
+    bool replacesTheSameAs(const OutputFile& other) const;
+
 private:
     OutputFile() = default;
     // Holds the folder open; its absolute name, or as given when it cannot be opened.

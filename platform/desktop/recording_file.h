@@ -20,6 +20,7 @@ public:
     explicit RecordingFile(const std::string& path);
 
     bool isOpen() const { return file_.isOpen(); }
+    const OutputFile& file() const { return file_; }
     // All of the bytes, through the descriptor that created the file; false when a write fails.
     bool append(const std::uint8_t* bytes, std::size_t count);
     // The file complete under its path; false when that fails. A file not kept is removed.

@@ -154,11 +154,16 @@ class Recording(unittest.TestCase):
         # recording of the same run was kept meanwhile.
         os.mkfifo(os.path.join(self.dir, "fifo.png"))
         os.makedirs(os.path.join(self.dir, "waits", "wait-2.png"))
+        os.makedirs(os.path.join(self.dir, "free"))
         fifo_reason = "not a regular file, and only a regular file is replaced"
+        # Two files of one run under one name: the one kept last took the other's place unsaid.
+        same_name = "another file of this run has that name"
         rows = [
             ("Fifo", ["--picture", "fifo.png"], "fifo.png", fifo_reason),
             ("MissingFolder", ["--picture", "missing/final.png"], "missing/final.png", "No such file or directory"),
             ("DirectoryAtAWaitsName", ["--wait-pictures", "waits"], "waits/wait-2.png", "Is a directory"),
+            ("TheRecordingsName", ["--picture", "free/../run.gif"], "free/../run.gif", same_name),
+            ("AWaitsName", ["--picture", "free/wait-3.png", "--wait-pictures", "free"], "free/wait-3.png", same_name),
         ]
         for name, arguments, refused, reason in rows:
             with self.subTest(name):
