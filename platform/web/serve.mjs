@@ -140,10 +140,29 @@ async function answer(base, request, response) {
   await pipeline(handle.createReadStream({ start: 0, end: size - 1, highWaterMark: streamChunkBytes }), response);
 }
 
+// A client may send requests before the answers to the ones before come back (pipelining), but
+// each answer then waits in memory, its file open, until those before it are sent: one that sent
+// many and read nothing held hundreds of megabytes. One with more than this many unanswered loses
+// its connection; a browser sends one at a time.
+const unansweredRequestsPerConnection = 32;
+const unanswered = new WeakMap();  // socket -> its requests not yet answered
+
+// Whether the connection may have this request answered: false once it has too many waiting.
+function takesAnotherRequest(request, response) {
+  const { socket } = request;
+  const waiting = (unanswered.get(socket) ?? 0) + 1;
+  unanswered.set(socket, waiting);
+  response.once('close', () => unanswered.set(socket, unanswered.get(socket) - 1));
+  if (waiting <= unansweredRequestsPerConnection) return true;
+  socket.destroy();
+  return false;
+}
+
 // Serves the files under `root`; resolves to the server once it listens (port 0: any free port).
 export function serveFolder(root, port = 0, host = '127.0.0.1') {
   const base = realpathSync(resolve(root));
   const server = createServer((request, response) => {
+    if (!takesAnotherRequest(request, response)) return;
     answer(base, request, response).catch((error) => {
       if (response.headersSent) {
         response.destroy();

@@ -97,6 +97,23 @@ test('a FIFO is no file: 404 at once, however often, and the server goes on serv
   assert.equal((await request('/index.html')).status, 200);
 });
 
+// Each pipelined answer waited in memory, its file open, until those before it were sent: four
+// clients that sent requests without end and read nothing held 1.3 GB, and new clients were reset.
+test('a client that pipelines requests without reading loses its connection, and the server goes on', async () => {
+  const socket = connect(server.address().port, '127.0.0.1');
+  const closed = new Promise((done, fail) => {
+    socket.on('close', done);
+    socket.setTimeout(10000, () => {
+      socket.destroy();
+      fail(new Error('the connection stayed open'));
+    });
+  });
+  socket.on('error', () => {});  // the reset of a connection closed with requests unread
+  socket.write('GET /kestrel4-1.0.tar.gz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'.repeat(1000), 'latin1');
+  await closed;
+  assert.equal((await request('/index.html')).status, 200);
+});
+
 test('a file of the site comes whole, with its type and the page\'s safe headers', async () => {
   const page = '<!DOCTYPE html><title>site</title>';
   const binary = tarball.toString('latin1');
