@@ -116,6 +116,7 @@ bool openWindow(WindowState& window) {
     restoreStopSignalsAtTheEnd(releases);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         desktop::writeDiagnostic(std::string("kestrel4: no display: ") + SDL_GetError());
+        dropRecording(window);
         SDL_Quit();
         releases.releaseAll();
         return false;
@@ -127,6 +128,7 @@ bool openWindow(WindowState& window) {
 
     const auto fail = [&window](const char* step) {
         desktop::writeDiagnostic(std::string("kestrel4: no window: ") + step + ": " + SDL_GetError());
+        dropRecording(window);
         closeWindow(window);
         return false;
     };

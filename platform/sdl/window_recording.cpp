@@ -48,6 +48,12 @@ std::optional<std::string> completeRecording(WindowState& window) {
     return note;
 }
 
+void dropRecording(WindowState& window) {
+    if (!window.recording) return;
+    window.recording.reset();
+    desktop::writeDiagnostic("kestrel4: no window, so nothing was recorded");
+}
+
 void finishRecording(WindowState& window) {
     if (const std::optional<std::string> note = completeRecording(window)) showTitleNote(window.open, *note);
 }

@@ -122,5 +122,8 @@ void recordPresent(WindowState& window, const std::uint8_t* pixels, Duration tim
 // standard error, and gives that note (nothing without a recording). It talks to no X server, so
 // that the end of a lost one can come here.
 std::optional<std::string> completeRecording(WindowState& window);
+// Without a window nothing is presented, so nothing can be recorded: the new file is removed, what
+// was at its path stays, and standard error says so.
+void dropRecording(WindowState& window);
 
 }  // namespace sdlplatform

@@ -8,6 +8,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -50,6 +53,32 @@ TEST(KestrelWithoutDisplay, ReportsIllegalFunctionCallAndWaitsForAKeyFromTheTerm
 
 // A video driver that shows nothing, named on purpose, with keys expected from the window: one line
 // on standard error says so at the start; with the keys from redirected input there is nothing to say.
+// With no display nothing is presented, so a recording asked for cannot be made: it says so, and
+// what was at its path stays, with no new file beside it.
+TEST(KestrelWithoutDisplay, ARecordingSaysItWasNotMadeAndLeavesTheOldFile) {
+    char pattern[] = "/tmp/kestrel4-no-display-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern)) << "no temporary directory";
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path path = folder / "run.gif";
+    std::ofstream(path) << "old";
+    KestrelProcess process;
+    LaunchSettings settings;
+    settings.arguments = {"--record", path.string()};
+    ASSERT_TRUE(process.start(kestrelProgram, settings)) << process.error();
+    ASSERT_TRUE(process.waitForTerminalText("Hit any key to return to system", 10s))
+        << "error output: " << process.errorOutput();
+    process.type("x");
+    const std::optional<int> status = process.waitForExit(exitTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(exitedWithZero(*status)) << describeStatus(*status);
+    EXPECT_NE(process.errorOutput().find("kestrel4: no window, so nothing was recorded\n"), std::string::npos)
+        << ::testing::PrintToString(process.errorOutput());
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "a new file was left";
+    std::filesystem::remove_all(folder);
+}
+
 struct InvisibleDriverCase {
     const char* name;
     const char* driver;
