@@ -20,7 +20,13 @@ function(kestrel_set_options target)
   # the start-up frame catches, and the frames between skip their clean-ups at the end of a run:
   # the procedure depth, all they undo, is the run's and is reset with it. Link-time optimisation
   # inlines the start-up frame into the page's entry, kestrel_run, which then holds the catch.
-  if(EMSCRIPTEN)
+  # The page's build for browsers that suspend WebAssembly themselves (KESTREL_WEB_SUSPENDING) has
+  # no Asyncify, so it takes wasm's own exceptions: no call goes through JavaScript for them, and
+  # a wait can suspend through the catch.
+  if(EMSCRIPTEN AND KESTREL_WEB_SUSPENDING)
+    target_compile_options(${target} PRIVATE -fwasm-exceptions)
+    target_link_options(${target} PRIVATE -fwasm-exceptions)
+  elseif(EMSCRIPTEN)
     set(catching -sEXCEPTION_CATCHING_ALLOWED=[${kestrel_run_program_symbol},kestrel_run])
     target_compile_options(${target} PRIVATE ${catching})
     target_link_options(${target} PRIVATE ${catching})

@@ -85,10 +85,12 @@ kestrel_install_web() {
 }
 
 # Builds the page into build-web/: make_font and make_icon natively (they run at build time), then
-# the rest with emscripten into build-web-cmake/, which gathers the site; then publishes it with
+# the rest with emscripten into build-web-cmake/, which gathers the site, and once more without
+# Asyncify into build-web-jspi/ (kestrel4-jspi.js and .wasm); then publishes it with
 # its source release into build-web/, the service worker last (platform/web/publish_site.cmake).
 kestrel_build_web() {
   local host="$kestrel_root/build-web-host" cross="$kestrel_root/build-web-cmake" site="$kestrel_root/build-web"
+  local suspending="$kestrel_root/build-web-jspi"
   local maps
   maps="$(kestrel_prefix_maps "$cross")" || return 1
   cmake -S "$kestrel_root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BUILD_SDL=OFF -DKESTREL_BUILD_TESTS=OFF >/dev/null
@@ -104,10 +106,18 @@ kestrel_build_web() {
   emcmake cmake -S "$kestrel_root" -B "$cross" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=$maps" \
     -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
   cmake --build "$cross" -j "$(nproc)"
+  # The same program for browsers with JSPI, a tree of its own: every room compiles again with
+  # wasm's exceptions. The page picks one of the two when it loads.
+  maps="$(kestrel_prefix_maps "$suspending")" || return 1
+  emcmake cmake -S "$kestrel_root" -B "$suspending" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=$maps" \
+    -DKESTREL_WEB_SUSPENDING=ON -DKESTREL_HOST_MAKE_FONT="$host/tools/make_font" \
+    -DKESTREL_HOST_MAKE_ICON="$host/tools/make_icon" >/dev/null
+  cmake --build "$suspending" --target kestrel4 -j "$(nproc)"
   # Staged beside build-web/, on its file system, so that publishing moves each file in whole.
   local staged="$cross/publishing"
   rm -rf "$staged"
   cp -r "$cross/site" "$staged"
+  cp "$suspending/startup/kestrel4-jspi.js" "$suspending/startup/kestrel4-jspi.wasm" "$staged"
   # The page is a binary too: its licence (gathered by the build) and its source go with it, and
   # its footer links to both.
   "$kestrel_root/scripts/package" --source "$staged" >/dev/null ||

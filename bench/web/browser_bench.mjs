@@ -170,42 +170,61 @@ try {
   native = nativeStage();
   for (let warmUp = 0; warmUp < 3; warmUp += 1) await native.time();
   const nativeTimes = [];
-  const firstRunTimes = [];
-  const warmTimes = [];
-  const drawingTimes = [];
-  const ratios = { stage: [], firstRun: [], drawing: [] };
+  // The page's two builds: the one Chromium picks (JSPI's), and Asyncify's, which it runs without
+  // WebAssembly.Suspending, as browsers without JSPI do.
+  const builds = {
+    page: { name: 'kestrel4-jspi', before: null },
+    asyncify: { name: 'kestrel4', before: () => { delete WebAssembly.Suspending; } },
+  };
+  for (const build of Object.values(builds)) {
+    Object.assign(build, { firstRunTimes: [], warmTimes: [], drawingTimes: [],
+      ratios: { stage: [], firstRun: [], drawing: [] } });
+  }
+  const sides = ['native', 'page', 'asyncify'];
   for (let repetition = 0; repetition < repetitions; repetition += 1) {
     // A fresh page each time: its first run, its key as a person's would come after the prompt
     // (200 ms at the quickest), then a run again in the same page, then the drawing alone at its
-    // pattern prompt.
-    const order = repetition % 2 === 0 ? ['native', 'page'] : ['page', 'native'];
+    // pattern prompt. The three sides in a turning order.
+    const order = sides.map((_, at) => sides[(at + repetition) % sides.length]);
+    if (repetition % 2 === 1) order.reverse();
     for (const side of order) {
       if (side === 'native') {
         nativeTimes.push(await native.time());
         continue;
       }
-      const { page, context } = await openAtFirstWait(session);
-      if (repetition === 0) clock = await pageClock(page);
+      const build = builds[side];
+      const { page, context } = await openAtFirstWait(session, '', undefined, build.before);
+      const loaded = (await pageRecord(page)).build;
+      if (loaded !== build.name) throw new Error(`the page ran ${loaded}, not ${build.name}`);
+      if (repetition === 0 && side === 'page') clock = await pageClock(page);
       await until(page, () => kestrelPage.record.warmUps === 1);
       await page.waitForTimeout(keyAfterPromptMs);
-      firstRunTimes.push(await pageStage(page));
+      build.firstRunTimes.push(await pageStage(page));
       await runAgain(page);
-      warmTimes.push(await pageStage(page));
-      drawingTimes.push(await pageDrawing(page));
+      build.warmTimes.push(await pageStage(page));
+      build.drawingTimes.push(await pageDrawing(page));
       await context.close();
     }
     const nativeTime = nativeTimes.at(-1);
-    ratios.stage.push(warmTimes.at(-1) / nativeTime);
-    ratios.firstRun.push(firstRunTimes.at(-1) / nativeTime);
-    ratios.drawing.push(drawingTimes.at(-1) / nativeTime);
+    for (const build of Object.values(builds)) {
+      build.ratios.stage.push(build.warmTimes.at(-1) / nativeTime);
+      build.ratios.firstRun.push(build.firstRunTimes.at(-1) / nativeTime);
+      build.ratios.drawing.push(build.drawingTimes.at(-1) / nativeTime);
+    }
   }
-  figures['web-triangle-first-run-ms'] = median(firstRunTimes);
-  figures['web-triangle-ms'] = median(warmTimes);
-  figures['web-triangle-drawing-ms'] = median(drawingTimes);
+  for (const [prefix, build] of [['web', builds.page], ['web-asyncify', builds.asyncify]]) {
+    figures[`${prefix}-triangle-first-run-ms`] = median(build.firstRunTimes);
+    figures[`${prefix}-triangle-ms`] = median(build.warmTimes);
+    figures[`${prefix}-triangle-drawing-ms`] = median(build.drawingTimes);
+    figures[`${prefix}-vs-native-triangle`] = median(build.ratios.stage);
+    figures[`${prefix}-first-run-vs-native-triangle`] = median(build.ratios.firstRun);
+    figures[`${prefix}-drawing-vs-native-triangle`] = median(build.ratios.drawing);
+  }
   figures['native-headless-triangle-ms'] = median(nativeTimes);
-  figures['web-vs-native-triangle'] = median(ratios.stage);
-  figures['web-first-run-vs-native-triangle'] = median(ratios.firstRun);
-  figures['web-drawing-vs-native-triangle'] = median(ratios.drawing);
+  // JSPI's build against Asyncify's, the median of each repetition's ratio.
+  const jspiOverAsyncify = (times) => median(builds.page[times].map((time, at) => time / builds.asyncify[times][at]));
+  figures['web-jspi-vs-asyncify-triangle'] = jspiOverAsyncify('warmTimes');
+  figures['web-jspi-vs-asyncify-drawing'] = jspiOverAsyncify('drawingTimes');
   figures['web-load-to-first-prompt-ms'] = median(loadTimes);
   figures['web-load-pinned-ms'] = median(pinnedLoads);
   figures['web-service-worker-cost-ms'] = median(workerCosts);
@@ -251,6 +270,13 @@ const rows = [
   ['web-vs-native-triangle', 'run again / native, the median of each repetition\'s ratio', 'x'],
   ['web-first-run-vs-native-triangle', 'first run / native', 'x'],
   ['web-drawing-vs-native-triangle', 'drawing alone / native', 'x'],
+  ['web-asyncify-triangle-first-run-ms', 'the same stages in the Asyncify build (browsers without JSPI): first run', 'ms'],
+  ['web-asyncify-triangle-ms', '  run again', 'ms'],
+  ['web-asyncify-triangle-drawing-ms', '  its drawing alone', 'ms'],
+  ['web-asyncify-vs-native-triangle', '  run again / native', 'x'],
+  ['web-asyncify-drawing-vs-native-triangle', '  drawing alone / native', 'x'],
+  ['web-jspi-vs-asyncify-triangle', 'run again, JSPI build / Asyncify build, the median of each repetition\'s ratio', 'x'],
+  ['web-jspi-vs-asyncify-drawing', 'drawing alone, JSPI build / Asyncify build', 'x'],
   ['web-load-to-first-prompt-ms', 'page load (navigation start) to the first prompt on the canvas, local server, all cores', 'ms'],
   ['web-load-pinned-ms', '  the same pinned to one core', 'ms'],
   ['web-service-worker-cost-ms', '  pinned, with the service worker minus without, round by round', 'ms'],

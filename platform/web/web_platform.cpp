@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The contract of platform/platform.h on a web page. The program's waits are loops of polls inside
-// its recursion; the build's Asyncify lets a poll suspend the whole call stack and give the browser
-// its event loop back, then carry on where it was.
+// its recursion; the build's Asyncify, or the browser's JSPI, lets a poll suspend the whole call
+// stack and give the browser its event loop back, then carry on where it was.
 #include "platform/web/web_platform.h"
 
 #include <emscripten/emscripten.h>
@@ -27,9 +27,17 @@
 // The page's side, in kestrel4-page.js: these names are all that the two sides share.
 EM_JS(void, webPresent, (const std::uint8_t* rgba, int width, int height),
       { kestrelPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The three waits suspend the run: through Asyncify, or, in the JSPI build, as imports that the
+// page wraps in WebAssembly.Suspending, which suspend on the promise they return.
+#ifdef KESTREL_WEB_SUSPENDING
+EM_JS(void, webSleepUntilKey, (), { return kestrelPage.sleepUntilKey(); });
+EM_JS(void, webYield, (), { return kestrelPage.yieldToBrowser(); });
+EM_JS(void, webSleep, (double milliseconds), { return kestrelPage.sleep(milliseconds); });
+#else
 EM_ASYNC_JS(void, webSleepUntilKey, (), { await kestrelPage.sleepUntilKey(); });
 EM_ASYNC_JS(void, webYield, (), { await kestrelPage.yieldToBrowser(); });
 EM_ASYNC_JS(void, webSleep, (double milliseconds), { await kestrelPage.sleep(milliseconds); });
+#endif
 EM_JS(void, webWriteText, (const char* text, std::size_t count),
       { kestrelPage.writeText(HEAPU8.subarray(text, text + count)); });
 EM_JS(void, webRingBell, (), { kestrelPage.ringBell(); });

@@ -79,17 +79,25 @@ async function differences(page, name, expected, actual = null) {
 
 const reference = (n) => readFileSync(`${references}/wait-${n}.png`);
 
-test('the canvas equals the headless picture at each of the three waits, and the run ends with exit code 0', async () => {
-  const { page, context, errors } = await openAtFirstWait(session);
-  for (let wait = 1; wait <= 3; wait += 1) {
-    await waitForWaits(page, wait);
-    assert.equal(await differences(page, `page-wait-${wait}`, reference(wait)), null);
-    await page.keyboard.press('a');
-  }
-  assert.equal(await waitForEnd(page), 'ended with exit code 0');
-  assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
-  await context.close();
-});
+// Chromium has JSPI and runs its build; without WebAssembly.Suspending it runs Asyncify's, as
+// browsers without JSPI do.
+const withoutJspi = () => { delete WebAssembly.Suspending; };
+const builds = [['kestrel4-jspi', null], ['kestrel4', withoutJspi]];
+
+for (const [build, before] of builds) {
+  test(`${build}: the canvas equals the headless picture at each of the three waits, and the run ends with exit code 0`, async () => {
+    const { page, context, errors } = await openAtFirstWait(session, '', undefined, before);
+    assert.equal((await pageRecord(page)).build, build);
+    for (let wait = 1; wait <= 3; wait += 1) {
+      await waitForWaits(page, wait);
+      assert.equal(await differences(page, `${build}-wait-${wait}`, reference(wait)), null);
+      await page.keyboard.press('a');
+    }
+    assert.equal(await waitForEnd(page), 'ended with exit code 0');
+    assert.deepEqual(errors, [], 'no error and no violation of the page\'s policy');
+    await context.close();
+  });
+}
 
 test('two keys at the first prompt end the run during the triangle; the button runs it again', async () => {
   const { page, context } = await openAtFirstWait(session);
@@ -249,15 +257,18 @@ test('opened as a file, the page says that it needs a web server and how to star
   await context.close();
 });
 
-test('a program that cannot be loaded says so, where the status would say loading for ever', async () => {
-  const context = await session.browser.newContext({ serviceWorkers: 'block' });
-  await context.route('**/kestrel4.wasm', (route) => route.fulfill({ status: 404, body: '' }));
-  const page = await context.newPage();
-  await page.goto(session.base);
-  await until(page, () => document.getElementById('status').textContent === 'stopped');
-  assert.match(await page.textContent('#hint'), /could not be loaded.*reload the page/);
-  await context.close();
-});
+for (const [build, before] of builds) {
+  test(`${build}: a program that cannot be loaded says so, where the status would say loading for ever`, async () => {
+    const context = await session.browser.newContext({ serviceWorkers: 'block' });
+    await context.route(`**/${build}.wasm`, (route) => route.fulfill({ status: 404, body: '' }));
+    const page = await context.newPage();
+    if (before) await page.addInitScript(before);
+    await page.goto(session.base);
+    await until(page, () => document.getElementById('status').textContent === 'stopped');
+    assert.match(await page.textContent('#hint'), /could not be loaded.*reload the page/);
+    await context.close();
+  });
+}
 
 test('the canvas\'s text alternative names the words on the screen at each stage', async () => {
   const { page, context } = await openAtFirstWait(session, '?pace=4000');

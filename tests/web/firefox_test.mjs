@@ -62,49 +62,56 @@ async function marionette(port) {
   };
 }
 
-let firefox = null;
 let server = null;
-let driver = null;
-let profile = null;
 
 before(async () => {
   assert.ok(references, 'REFERENCE_PICTURES must name the headless pictures');
   execFileSync('sh', ['-c', 'command -v firefox-esr'], { stdio: 'ignore' });  // Debian: apt-get install firefox-esr
   server = await serveFolder(resolve(projectRoot, 'build-web'));
-  // A profile of its own, whose Marionette takes any free port and names it in a file.
-  profile = mkdtempSync(join(tmpdir(), 'kestrel4-firefox-'));
-  writeFileSync(join(profile, 'user.js'), 'user_pref("marionette.port", 0);\n');
-  firefox = spawn('firefox-esr', ['--headless', '--marionette', '--no-remote', '--profile', profile], { stdio: 'ignore' });
-  const portFile = join(profile, 'MarionetteActivePort');
-  const end = performance.now() + 30000;
-  while (!(existsSync(portFile) && readFileSync(portFile, 'utf8').trim())) {
-    if (performance.now() > end) throw new Error('Firefox opened no Marionette port within 30 s');
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  driver = await marionette(Number(readFileSync(portFile, 'utf8')));
-  await driver.send('WebDriver:NewSession', { capabilities: {} });
 });
 
-after(async () => {
-  if (driver) {
-    await driver.send('WebDriver:DeleteSession').catch(() => {});
-    driver.close();
-  }
-  if (firefox) {
+after(() => server?.close());
+
+// A Firefox with a profile of its own (`prefs`: more lines of its user.js), whose Marionette takes
+// any free port and names it in a file; its session's driver, and close() to end it.
+async function startFirefox(prefs) {
+  const profile = mkdtempSync(join(tmpdir(), 'kestrel4-firefox-'));
+  writeFileSync(join(profile, 'user.js'), `user_pref("marionette.port", 0);\n${prefs}`);
+  const firefox = spawn('firefox-esr', ['--headless', '--marionette', '--no-remote', '--profile', profile], { stdio: 'ignore' });
+  let driver = null;
+  const close = async () => {
+    if (driver) {
+      await driver.send('WebDriver:DeleteSession').catch(() => {});
+      driver.close();
+    }
     const exited = new Promise((done) => firefox.once('exit', done));
     firefox.kill();
     await exited;
+    rmSync(profile, { recursive: true, force: true });
+  };
+  try {
+    const portFile = join(profile, 'MarionetteActivePort');
+    const end = performance.now() + 30000;
+    while (!(existsSync(portFile) && readFileSync(portFile, 'utf8').trim())) {
+      if (performance.now() > end) throw new Error('Firefox opened no Marionette port within 30 s');
+      await new Promise((done) => setTimeout(done, 50));
+    }
+    driver = await marionette(Number(readFileSync(portFile, 'utf8')));
+    await driver.send('WebDriver:NewSession', { capabilities: {} });
+  } catch (error) {
+    await close();
+    throw error;
   }
-  server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
+  return { driver, close };
+}
 
 // The script's value in the page; a returned promise is awaited.
-const evaluate = async (script, args = []) => (await driver.send('WebDriver:ExecuteScript', { script, args })).value;
+const evaluate = async (driver, script, args = []) =>
+  (await driver.send('WebDriver:ExecuteScript', { script, args })).value;
 
-async function until(script, args = [], timeout = 10000) {
+async function until(driver, script, args = [], timeout = 10000) {
   const end = performance.now() + timeout;
-  while (!(await evaluate(script, args))) {
+  while (!(await evaluate(driver, script, args))) {
     if (performance.now() > end) throw new Error(`timed out after ${timeout} ms: ${script}`);
     await new Promise((done) => setTimeout(done, 10));
   }
@@ -127,17 +134,31 @@ const canvasDifference = `
 const label = "document.getElementById('screen').getAttribute('aria-label')";
 const prompts = ['First, just a triangle', 'Now a pattern', 'HIT ANY KEY TO END'];
 
-test('Firefox draws the headless picture at each wait, after the warm-up too, and ends with exit code 0', async () => {
-  await driver.send('WebDriver:Navigate', { url: `http://127.0.0.1:${server.address().port}/` });
-  // The worker is registered just before the warm-up runs, in the same task.
-  await until('return navigator.serviceWorker.getRegistration().then((found) => found !== undefined)');
-  for (let wait = 1; wait <= 3; wait += 1) {
-    await until(`return (${label} ?? '').includes(arguments[0])`, [prompts[wait - 1]]);
-    const picture = readFileSync(`${references}/wait-${wait}.png`).toString('base64');
-    assert.equal(await evaluate(`return (async () => { ${canvasDifference} })()`, [picture]), null, `wait ${wait}`);
-    await driver.send('WebDriver:PerformActions',
-      { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }] }] });
-  }
-  await until("return /ended with exit code/.test(document.getElementById('status').textContent)");
-  assert.equal(await evaluate("return document.getElementById('status').textContent"), 'ended with exit code 0');
-});
+// Firefox ESR has JSPI and runs its build; with JSPI off it runs Asyncify's, as browsers without
+// it do. The build is told by the program's script that the page loaded.
+const builds = [['kestrel4-jspi', ''], ['kestrel4', 'user_pref("javascript.options.wasm_js_promise_integration", false);\n']];
+
+for (const [build, prefs] of builds) {
+  test(`Firefox runs ${build}: the headless picture at each wait, after the warm-up too, and exit code 0`, async () => {
+    const { driver, close } = await startFirefox(prefs);
+    try {
+      await driver.send('WebDriver:Navigate', { url: `http://127.0.0.1:${server.address().port}/` });
+      // The worker is registered just before the warm-up runs, in the same task.
+      await until(driver, 'return navigator.serviceWorker.getRegistration().then((found) => found !== undefined)');
+      const program = "return [...document.scripts].map((script) => new URL(script.src).pathname).join(' ')";
+      assert.equal(await evaluate(driver, program), `/kestrel4-page.js /${build}.js`);
+      for (let wait = 1; wait <= 3; wait += 1) {
+        await until(driver, `return (${label} ?? '').includes(arguments[0])`, [prompts[wait - 1]]);
+        const picture = readFileSync(`${references}/wait-${wait}.png`).toString('base64');
+        assert.equal(await evaluate(driver, `return (async () => { ${canvasDifference} })()`, [picture]), null,
+          `wait ${wait}`);
+        await driver.send('WebDriver:PerformActions', { actions: [{ type: 'key', id: 'keyboard',
+          actions: [{ type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }] }] });
+      }
+      await until(driver, "return /ended with exit code/.test(document.getElementById('status').textContent)");
+      assert.equal(await evaluate(driver, "return document.getElementById('status').textContent"), 'ended with exit code 0');
+    } finally {
+      await close();
+    }
+  });
+}

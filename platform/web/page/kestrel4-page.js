@@ -3,8 +3,16 @@
 
 // The page around kestrel4: the canvas at its scale, the keys, taps and gamepads, the focus,
 // fullscreen, screenshots, recordings, the speed control and Share, the console line (#status) and
-// the hint. kestrel4.js calls the functions of kestrelPage from its waits.
+// the hint. The program (kestrel4.js, or kestrel4-jspi.js) calls the functions of kestrelPage from
+// its waits.
 'use strict';
+
+// Where the browser suspends WebAssembly itself (JSPI), the program's build without Asyncify: its
+// three waits are imports that suspend on the promise they return, and its run a promise. It
+// draws the triangle in half the time of the build whose every function Asyncify instruments,
+// which every other browser runs.
+const kestrelSuspends = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+const kestrelBuild = kestrelSuspends ? 'kestrel4-jspi' : 'kestrel4';
 
 const kestrelPage = (() => {
   const canvas = document.getElementById('screen');  // the program's exact picture
@@ -21,8 +29,8 @@ const kestrelPage = (() => {
   const touch = window.matchMedia('(any-pointer: coarse)').matches;
 
   // What the tests and the benchmark read: counts and times (performance.now) of the page's work.
-  const record = { runs: 0, presents: 0, waits: 0, turns: 0, padPolls: 0, warmUps: 0, lastKeyTime: 0,
-    lastPresentTime: 0, firstWaitTime: 0 };
+  const record = { build: kestrelBuild, runs: 0, presents: 0, waits: 0, turns: 0, padPolls: 0, warmUps: 0,
+    lastKeyTime: 0, lastPresentTime: 0, firstWaitTime: 0 };
   let running = false;
   let output = '';  // the run's standard output
   let wake = null;  // resolves the sleep of a wait
@@ -463,6 +471,25 @@ const kestrelPage = (() => {
   // ?record=1 records each run from its first present.
   const recordsFromTheStart = new URLSearchParams(window.location.search).get('record') === '1';
 
+  // One run of the program, its exit code when it ends. JSPI's run is the export wrapped as a
+  // promise, not ccall: ccall would give the pace's stack space back at the run's first wait.
+  let suspendingRun = null;
+  async function runProgram(paceBytes, paceCut, recordIt) {
+    if (!kestrelSuspends) {
+      return Module.ccall('kestrel_run', 'number', ['array', 'number', 'number', 'number'],
+        [paceBytes, paceBytes.length, paceCut, recordIt], { async: true });
+    }
+    suspendingRun ??= WebAssembly.promising(Module.asm.kestrel_run);
+    const stack = Module.stackSave();
+    try {
+      const pace = Module.stackAlloc(paceBytes.length);
+      Module.HEAPU8.set(paceBytes, pace);
+      return await suspendingRun(pace, paceBytes.length, paceCut, recordIt);
+    } finally {
+      Module.stackRestore(stack);
+    }
+  }
+
   async function run() {
     if (loadFailure) return;
     running = true;
@@ -477,8 +504,7 @@ const kestrelPage = (() => {
     showHint();
     showWords(new Uint8Array());
     const pace = paceOfAddress();
-    const exitCode = await Module.ccall('kestrel_run', 'number', ['array', 'number', 'number', 'number'],
-      [pace.bytes, pace.bytes.length, pace.cut ? 1 : 0, recordsFromTheStart ? 1 : 0], { async: true });
+    const exitCode = await runProgram(pace.bytes, pace.cut ? 1 : 0, recordsFromTheStart ? 1 : 0);
     running = false;
     recordButton.disabled = true;
     wake = null;
@@ -544,3 +570,35 @@ var Module = {
   onAbort: () => kestrelPage.cannotRun('The program could not be loaded, or stopped: reload the page to try again.',
     'stopped'),
 };
+
+// JSPI's build: its three waits (the glue's functions of these names) suspend the run.
+function kestrelInstantiateSuspending(imports, receiveInstance) {
+  const waits = [webSleepUntilKey, webYield, webSleep];
+  let wrapped = 0;
+  for (const module of Object.values(imports)) {
+    for (const [name, value] of Object.entries(module)) {
+      if (!waits.includes(value)) continue;
+      module[name] = new WebAssembly.Suspending(value);
+      wrapped += 1;
+    }
+  }
+  const wasm = `${kestrelBuild}.wasm`;
+  if (wrapped !== waits.length) {
+    Module.onAbort(`${wasm}: its imports name ${wrapped} of the ${waits.length} waits`);
+    return {};
+  }
+  WebAssembly.instantiateStreaming(fetch(wasm, { credentials: 'same-origin' }), imports)
+    .then(({ instance, module }) => receiveInstance(instance, module), (reason) => Module.onAbort(reason));
+  return {};
+}
+if (kestrelSuspends) Module.instantiateWasm = kestrelInstantiateSuspending;
+
+// The program's build, with its WebAssembly fetched at once beside its glue.
+(() => {
+  const preload = document.createElement('link');
+  Object.assign(preload, { rel: 'preload', href: `${kestrelBuild}.wasm`, as: 'fetch', type: 'application/wasm',
+    crossOrigin: 'anonymous' });
+  const program = document.createElement('script');
+  program.src = `${kestrelBuild}.js`;
+  document.head.append(preload, program);
+})();
