@@ -63,7 +63,7 @@ kestrel_room(platform/win32 INCLUDES platform/desktop platform/recording platfor
   ABOUT "the Windows window on GDI (its state in `window_state.h`; its icon, manifest and version as resources), the set-1 scan code table")
 kestrel_room(platform/web INCLUDES platform/desktop platform/recording platform/keyboard platform/code_page_437.h ${kestrel_contract}
   WHEN NOT WIN32
-  ABOUT "the page: the platform on a canvas with Asyncify for the waits, its recording, the browser's key names, `page/` (index.html and its script), a static server, the console line's words")
+  ABOUT "the page: the platform on a canvas with Asyncify or JSPI for the waits, its recording, the browser's key names, `page/` (index.html and its script), a static server, the console line's words")
 
 kestrel_room(tools INCLUDES platform/code_page_437.h ABOUT "the build-time glyph generator")
 kestrel_room(tools/make_icon.cpp INCLUDES platform/headless platform/recording platform/desktop ${kestrel_core}
