@@ -82,18 +82,29 @@ EntryKind kindAt(const std::wstring& path) {
     return kind;
 }
 
-// The same folder whatever path names it: its volume and its index there.
+// The same file or folder whatever path names it: its volume and its index there.
+bool sameEntry(HANDLE one, HANDLE other) {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return GetFileInformationByHandle(one, &a) && GetFileInformationByHandle(other, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 bool sameFolder(HANDLE held, const std::string& other) {
     const HANDLE folder = CreateFileW(utf16Of(other).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = GetFileInformationByHandle(held, &a) && GetFileInformationByHandle(folder, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
+    const bool same = sameEntry(held, folder);
     CloseHandle(folder);
     return same;
+}
+
+// Names in a folder, as Windows' file systems compare them: without regard to case.
+bool sameName(const std::string& one, const std::string& other) {
+    const std::wstring a = utf16Of(one), b = utf16Of(other);
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
@@ -226,6 +237,11 @@ int OutputFile::finish() {
 
 // Windows' look at the path: a link (a reparse point) is judged by what it leads to; no folder
 // keeps an entry for its owner as a sticky one does.
+bool OutputFile::replacesTheSameAs(const OutputFile& other) const {
+    return holdsDirectory() && other.holdsDirectory() && !replacedName_.empty() && !other.replacedName_.empty() &&
+           sameName(replacedName_, other.replacedName_) && sameEntry(handleOf(directory_), handleOf(other.directory_));
+}
+
 bool OutputFile::mayReplace() {
     EntryAtPath entry;
     const std::wstring target = utf16Of(path_);

@@ -53,4 +53,5 @@ compare help --help
 compare refused --pace 2000
 compare unwritable --record missing/run.gif
 compare folder-in-the-way --record run.gif
+compare one-name-twice --record run.gif --picture ./run.gif
 [ "$failures" -eq 0 ]
