@@ -48,6 +48,31 @@ test('a phone runs the whole program by taps: the picture, its surround, and in 
   await context.close();
 });
 
+test('a run ended by keys in fullscreen leaves it, the focus on Run again and the picture inside its frame', async () => {
+  const { page, context, errors } = await openAtFirstWait(session, '', { viewport: { width: 1366, height: 768 } });
+  for (const wait of [1, 2]) {
+    await waitForWaits(page, wait);
+    await page.keyboard.press('a');
+  }
+  await waitForWaits(page, 3);
+  await page.keyboard.press('Alt+Enter');
+  await until(page, () => document.fullscreenElement?.id === 'frame');
+  await page.keyboard.press('a');
+  assert.equal(await waitForEnd(page), 'ended with exit code 0');
+  await until(page, () => document.fullscreenElement === null && document.activeElement?.id === 'run-again');
+  // Run again shrinks the bar's hint, and the frame grows: the picture follows its frame.
+  await page.keyboard.press('Enter');
+  await until(page, () => kestrelPage.record.runs === 2 && kestrelPage.record.waits === 1);
+  await until(page, () => {
+    const frame = document.getElementById('frame').getBoundingClientRect();
+    const shown = document.querySelector('#frame canvas:not([hidden])').getBoundingClientRect();
+    return shown.top >= frame.top && shown.bottom <= frame.bottom && shown.left >= frame.left &&
+      shown.right <= frame.right;
+  });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a tap while the triangle is drawn ends the run; a mouse click answers no prompt', async () => {
   const paced = await openAtFirstWait(session, '?pace=4000', phone);
   await paced.page.tap('#frame');

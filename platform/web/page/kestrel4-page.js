@@ -511,7 +511,8 @@ const kestrelPage = (() => {
     // The next step in sight: out of fullscreen, the status, and the focus on the way on (in an
     // iframe only while the page has the focus: a guest takes none).
     lastEnd = { exitCode, paceRefused: exitCode === wrongUsageExitCode && pace.bytes.length > 0 };
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    // Out of fullscreen first: the browser gives the focus back to the picture as it leaves.
+    if (document.fullscreenElement) await document.exitFullscreen().catch(() => {});
     showStatus(`ended with exit code ${exitCode}`);
     runAgain.disabled = false;
     showHint();
@@ -529,7 +530,9 @@ const kestrelPage = (() => {
   document.addEventListener('keydown', onKeyDown);
   frame.addEventListener('pointerdown', onPointerDown);
   window.addEventListener('gamepadconnected', onPadConnected);
-  window.addEventListener('resize', fitCanvas);
+  // The frame's size, not only the window's: the bar under it changes height with its words.
+  new ResizeObserver(fitCanvas).observe(frame);
+  window.addEventListener('resize', fitCanvas);  // a new device pixel ratio changes no CSS size
   document.addEventListener('fullscreenchange', fitCanvas);
   // A button pressed by a pointer hands the keys straight back to the picture; one pressed by
   // Enter or Space keeps the focus, for the next button. A run and fullscreen need the keys.
